@@ -1,0 +1,190 @@
+#include "PluginProcessor.h"
+
+#include "../editor/PluginEditor.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace
+{
+    constexpr double defaultManualBpm = 120.0;
+    constexpr double lowestBpm = 1.0;
+    constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+    {
+        using Processor = ZentharCalculatorAudioProcessor;
+
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { Processor::useHostId, 0 },
+                                                                "Use Host BPM",
+                                                                true));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { Processor::manualBpmId, 0 },
+                                                                 "Manual BPM",
+                                                                 juce::NormalisableRange<float> (20.0f, 300.0f, 0.01f),
+                                                                 static_cast<float> (defaultManualBpm)));
+        return layout;
+    }
+
+    // Anything not above the floor, NaN included, becomes the floor.
+    double atLeastOneBpm (double bpm)
+    {
+        return bpm > lowestBpm ? bpm : lowestBpm;
+    }
+
+    juce::String noteLabel (int divisor)
+    {
+        auto label = "1/" + juce::String (divisor);
+
+        switch (divisor)
+        {
+            case 1: return label + "\n(1 Bar)";
+            case 2: return label + "\n(2 Beats)";
+            case 4: return label + "\n(1 Beat)";
+            default: return label;
+        }
+    }
+}
+
+//==============================================================================
+ZentharCalculatorAudioProcessor::ZentharCalculatorAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+}
+
+ZentharCalculatorAudioProcessor::~ZentharCalculatorAudioProcessor() = default;
+
+const juce::String ZentharCalculatorAudioProcessor::getName() const { return "Zenthar Calculator"; }
+
+void ZentharCalculatorAudioProcessor::prepareToPlay (double, int) {}
+void ZentharCalculatorAudioProcessor::releaseResources() {}
+
+void ZentharCalculatorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    if (auto* currentPlayHead = getPlayHead())
+    {
+        if (const auto position = currentPlayHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                hostBpm.store (*bpm);
+                hostBpmValid.store (true);
+            }
+        }
+    }
+}
+
+double ZentharCalculatorAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ZentharCalculatorAudioProcessor::acceptsMidi() const { return false; }
+bool ZentharCalculatorAudioProcessor::producesMidi() const { return false; }
+bool ZentharCalculatorAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* ZentharCalculatorAudioProcessor::createEditor()
+{
+    return new ZentharCalculatorAudioProcessorEditor (*this);
+}
+
+bool ZentharCalculatorAudioProcessor::hasEditor() const { return true; }
+
+int ZentharCalculatorAudioProcessor::getNumPrograms() { return 1; }
+int ZentharCalculatorAudioProcessor::getCurrentProgram() { return 0; }
+void ZentharCalculatorAudioProcessor::setCurrentProgram (int) {}
+const juce::String ZentharCalculatorAudioProcessor::getProgramName (int) { return {}; }
+void ZentharCalculatorAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool ZentharCalculatorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+
+    if (input != layouts.getMainOutputChannelSet())
+        return false;
+
+    return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+bool ZentharCalculatorAudioProcessor::isSwitchOn (const std::atomic<float>* rawUseHost)
+{
+    return rawUseHost == nullptr || rawUseHost->load() > 0.5f;
+}
+
+double ZentharCalculatorAudioProcessor::getEffectiveBpm() const
+{
+    if (isSwitchOn (parameters.getRawParameterValue (useHostId)) && hostBpmValid.load())
+        return atLeastOneBpm (hostBpm.load());
+
+    const auto* manual = parameters.getRawParameterValue (manualBpmId);
+    return atLeastOneBpm (manual != nullptr ? static_cast<double> (manual->load()) : defaultManualBpm);
+}
+
+std::vector<ZentharCalculatorAudioProcessor::DisplayRow> ZentharCalculatorAudioProcessor::buildRows (double bpm) const
+{
+    const auto wholeNoteMs = 60000.0 / atLeastOneBpm (bpm) * 4.0;
+
+    std::vector<DisplayRow> rows;
+    rows.reserve (noteDivisors.size());
+
+    for (const auto divisor : noteDivisors)
+    {
+        const auto straight = wholeNoteMs / divisor;
+        const auto dotted = straight * 1.5;
+        const auto triplet = straight * (2.0 / 3.0);
+
+        rows.push_back ({ noteLabel (divisor),
+                          formatCell (straight, 1000.0 / straight),
+                          formatCell (dotted, 1000.0 / dotted),
+                          formatCell (triplet, 1000.0 / triplet) });
+    }
+
+    return rows;
+}
+
+juce::String ZentharCalculatorAudioProcessor::formatCell (double ms, double hz)
+{
+    return formatTwoDecimals (ms) + " ms / " + formatTwoDecimals (hz) + " Hz";
+}
+
+juce::String ZentharCalculatorAudioProcessor::formatTwoDecimals (double value)
+{
+    // std::to_chars never consults a locale and rounds the exact binary value
+    // to nearest, ties to even, like printf in the "C" locale. The buffer holds
+    // the longest finite double in fixed notation.
+    char text[400];
+    const auto result = std::to_chars (std::begin (text), std::end (text), value, std::chars_format::fixed, 2);
+
+    if (result.ec != std::errc())
+        return "0.00";
+
+    return juce::String (text, static_cast<size_t> (result.ptr - text));
+}
+
+//==============================================================================
+// The framework's plug-in clients call this once per instance and own the result.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZentharCalculatorAudioProcessor();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+/** Pass-through effect that samples the host tempo and serves the tempo
+    reference tables to its editor. */
+class ZentharCalculatorAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** One row of the timing table: the note value and its straight, dotted
+        and triplet cells, already formatted. */
+    struct DisplayRow
+    {
+        juce::String label, normal, dotted, triplet;
+    };
+
+    ZentharCalculatorAudioProcessor();
+    ~ZentharCalculatorAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The tempo every table is computed for: the host's when the switch is on
+        and the host has reported one, else the manual tempo; never below 1. */
+    double getEffectiveBpm() const;
+
+    /** The ten rows of the timing table, 1/1 down to 1/512, for a tempo. */
+    std::vector<DisplayRow> buildRows (double bpm) const;
+
+    /** "<ms> ms / <hz> Hz", both with two decimals. */
+    static juce::String formatCell (double ms, double hz);
+
+    /** A number as fixed-point text with exactly two decimals, "." as the
+        decimal point and no grouping, whatever the process locale is. */
+    static juce::String formatTwoDecimals (double value);
+
+    /** The host-tempo switch rule: on when the parameter is missing or its raw
+        value is above 0.5. */
+    static bool isSwitchOn (const std::atomic<float>* rawUseHost);
+
+    static constexpr const char* useHostId = "useHost";
+    static constexpr const char* manualBpmId = "manualBpm";
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<bool> hostBpmValid { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessor)
+};
