@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the plug-in, installs the VST3 and LV2 bundles
+# where Linux hosts look for them and opens the Standalone app.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+buildDir="${ZENTHAR_BUILD_DIR:-build}"
+cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF
+cmake --build "$buildDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2 ZentharCalculator_Standalone
+
+artefacts="$buildDir/ZentharCalculator_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Zenthar Calculator.vst3" "$HOME/.lv2/Zenthar Calculator.lv2"
+cp -R "$artefacts/VST3/Zenthar Calculator.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/Zenthar Calculator.lv2" "$HOME/.lv2/"
+echo "Installed the VST3 plug-in in $HOME/.vst3 and the LV2 plug-in in $HOME/.lv2"
+
+app="$artefacts/Standalone/Zenthar Calculator"
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$app"
+else
+    echo "No display: open the Standalone app on a desktop with"
+    echo "  \"$PWD/$app\""
+fi

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+buildDir="${ZENTHAR_BUILD_DIR:-build}"
+cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$buildDir"
+
+# No test may touch the real user's files: the whole run gets its own HOME.
+testHome="$(mktemp -d)"
+trap 'rm -rf "$testHome"' EXIT
+export HOME="$testHome"
+export JUCE_FONT_PATH="${JUCE_FONT_PATH:-/usr/share/fonts/truetype/dejavu}"
+
+bash scripts/with-display.sh ctest --test-dir "$buildDir" --output-on-failure --timeout 600 "$@"
