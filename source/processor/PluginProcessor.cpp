@@ -112,8 +112,32 @@ void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepParametersMissingFrom (restored);
+    parameters.replaceState (restored);
+}
+
+void ZentharCalculatorAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
+{
+    // A parameter the document does not mention keeps its current value (the
+    // framework would otherwise reset it to its default).
+    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || restored.getChildWithProperty (idKey, ranged->getParameterID()).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idKey, ranged->getParameterID(), nullptr);
+        child.setProperty (valueKey, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        restored.appendChild (child, nullptr);
+    }
 }
 
 bool ZentharCalculatorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

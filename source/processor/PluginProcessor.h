@@ -70,6 +70,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    void keepParametersMissingFrom (juce::ValueTree& restored) const;
+
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<bool> hostBpmValid { false };
 
