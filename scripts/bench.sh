@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, then prints how much processBlock costs
+# compared with a processor that only asks its play head for the position.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+buildDir="${ZENTHAR_BUILD_DIR:-build}"
+cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$buildDir" --target zenthar_bench
+
+benchHome="$(mktemp -d)"
+trap 'rm -rf "$benchHome"' EXIT
+out="$benchHome/results.json"
+
+HOME="$benchHome" bash scripts/with-display.sh "$buildDir/bench/zenthar_bench" \
+    --benchmark_out="$out" --benchmark_out_format=json --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true "$@"
+
+python3 - "$out" <<'PY'
+import json, sys
+results = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+base, ours = results.get("BM_ProcessBlockBaseline_median"), results.get("BM_ProcessBlock_median")
+if base and ours:
+    print(f"processBlock / baseline (median cpu time): {ours / base:.2f}")
+PY
