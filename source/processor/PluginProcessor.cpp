@@ -104,6 +104,8 @@ void ZentharCalculatorAudioProcessor::changeProgramName (int, const juce::String
 //==============================================================================
 void ZentharCalculatorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
+
     if (const auto xml = parameters.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -117,7 +119,18 @@ void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int
 
     auto restored = juce::ValueTree::fromXml (*xml);
     keepParametersMissingFrom (restored);
+
+    const juce::ScopedLock lock (stateLock);
     parameters.replaceState (restored);
+}
+
+void ZentharCalculatorAudioProcessor::storeEditorSize (int width, int height)
+{
+    static const juce::Identifier widthKey ("editorWidth"), heightKey ("editorHeight");
+
+    const juce::ScopedLock lock (stateLock);
+    parameters.state.setProperty (widthKey, width, nullptr);
+    parameters.state.setProperty (heightKey, height, nullptr);
 }
 
 void ZentharCalculatorAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const

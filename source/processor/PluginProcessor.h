@@ -64,6 +64,11 @@ public:
         value is above 0.5. */
     static bool isSwitchOn (const std::atomic<float>* rawUseHost);
 
+    /** Stores the editor's size on the parameter state, so that it travels
+        with the saved session. Safe against a host saving or restoring the
+        state on another thread at the same moment. */
+    void storeEditorSize (int width, int height);
+
     static constexpr const char* useHostId = "useHost";
     static constexpr const char* manualBpmId = "manualBpm";
 
@@ -71,6 +76,10 @@ public:
 
 private:
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
+
+    // Serialises the editor's size writes with the host's state save and
+    // restore, which may run on another thread. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
 
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<bool> hostBpmValid { false };
