@@ -111,6 +111,25 @@ juce::String octaveTitle (int octave)
 {
     return "OCTAVE " + juce::String (octave);
 }
+
+//==============================================================================
+juce::Colour headerTitleColour (const juce::String& columnName, int columnId)
+{
+    if (columnName.startsWithIgnoreCase ("OCTAVE"))
+        return gold;
+
+    switch (columnId)
+    {
+        case 2:
+            return cyanBright;
+        case 3:
+            return gold;
+        case 4:
+            return purple;
+        default:
+            return juce::Colour (0xffeef7fa);
+    }
+}
 }
 
 //==============================================================================
@@ -263,6 +282,145 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 {
     static const std::array<juce::String, numNotes> names { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     return names;
+}
+
+//==============================================================================
+ZentharLookAndFeel::ZentharLookAndFeel()
+{
+    setColour (juce::Slider::thumbColourId, juce::Colour (0xff2be4dc));
+    setColour (juce::Slider::trackColourId, juce::Colour (0xbf2be4dc));
+    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff1a2c36));
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff08141d));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffeef7fa));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x292be4dc));
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0xff10232f));
+    setColour (juce::TextButton::textColourOffId, juce::Colour (0xff2be4dc));
+    setColour (juce::TextButton::textColourOnId, cyanBright);
+}
+
+void ZentharLookAndFeel::drawButtonBackground (juce::Graphics& g,
+                                               juce::Button& button,
+                                               const juce::Colour&,
+                                               bool shouldDrawButtonAsHighlighted,
+                                               bool shouldDrawButtonAsDown)
+{
+    constexpr float cornerSize = 8.0f;
+    const auto area = button.getLocalBounds().toFloat().reduced (1.0f);
+
+    auto base = juce::Colour (0xff10232f);
+
+    if (shouldDrawButtonAsDown)
+        base = base.brighter (0.16f);
+    else if (shouldDrawButtonAsHighlighted)
+        base = base.brighter (0.08f);
+
+    g.setGradientFill (juce::ColourGradient (base.brighter (0.04f), area.getTopLeft(), base.darker (0.14f), area.getBottomRight(), false));
+    g.fillRoundedRectangle (area, cornerSize);
+
+    g.setColour (juce::Colour (shouldDrawButtonAsHighlighted ? 0xf22be4dc : 0x852be4dc));
+    g.drawRoundedRectangle (area, cornerSize, shouldDrawButtonAsHighlighted ? 1.4f : 1.0f);
+}
+
+void ZentharLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted, bool)
+{
+    g.setColour (shouldDrawButtonAsHighlighted ? cyanBright : juce::Colour (0xff2be4dc));
+    g.setFont (makeFont (15.0f, juce::Font::bold));
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (10, 4), juce::Justification::centred, 1);
+}
+
+void ZentharLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted, bool)
+{
+    constexpr int largestBox = 24;
+    constexpr float boxMargin = 2.0f;
+    constexpr float cornerSize = 5.0f;
+    constexpr int labelGap = 7;
+
+    const auto isOn = button.getToggleState();
+    const auto boxStrip = juce::jmin (button.getWidth(), button.getHeight(), largestBox);
+    const auto box = juce::Rectangle<int> (0, 0, boxStrip, button.getHeight()).toFloat().reduced (boxMargin);
+
+    g.setColour (juce::Colour (isOn ? 0xeb2be4dc : 0xff293a45));
+    g.fillRoundedRectangle (box, cornerSize);
+
+    if (isOn)
+        g.setColour (cyanBright);
+    else
+        g.setColour (juce::Colour (shouldDrawButtonAsHighlighted ? 0xf29eafb8 : 0x999eafb8));
+
+    g.drawRoundedRectangle (box, cornerSize, 1.1f);
+
+    if (isOn)
+    {
+        const auto at = [&box] (float x, float y)
+        { return box.getRelativePoint (x, y); };
+
+        juce::Path tick;
+        tick.startNewSubPath (at (0.24f, 0.52f));
+        tick.lineTo (at (0.43f, 0.7f));
+        tick.lineTo (at (0.78f, 0.3f));
+
+        g.setColour (juce::Colour (0xff02070c));
+        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour (juce::Colour (button.isEnabled() ? 0xffeef7fa : 0x739eafb8));
+    g.setFont (makeFont (14.0f, juce::Font::bold));
+
+    auto labelArea = button.getLocalBounds().withTrimmedLeft (boxStrip);
+    labelArea.removeFromLeft (labelGap);
+    g.drawFittedText (button.getButtonText(), labelArea, juce::Justification::centredLeft, 1);
+}
+
+void ZentharLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header)
+{
+    const auto height = (float) header.getHeight();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, height, false));
+    g.fillRect (header.getLocalBounds());
+
+    g.setColour (juce::Colour (0x3d2be4dc));
+    g.drawLine (0.0f, height - 1.0f, (float) header.getWidth(), height - 1.0f, 1.0f);
+}
+
+void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
+                                                juce::TableHeaderComponent&,
+                                                const juce::String& columnName,
+                                                int columnId,
+                                                int width,
+                                                int height,
+                                                bool isMouseOver,
+                                                bool isMouseDown,
+                                                int)
+{
+    if (isMouseOver || isMouseDown)
+    {
+        g.setColour (juce::Colour (isMouseDown ? 0x12ffffff : 0x09ffffff));
+        g.fillRect (0, 0, width, height);
+    }
+
+    const auto titleColour = headerTitleColour (columnName, columnId);
+    const auto titleArea = juce::Rectangle<int> (10, 3, juce::jmax (0, width - 20), juce::jmax (0, height - 6));
+    const auto isFirstColumn = columnId == 1;
+
+    g.setColour (titleColour);
+    g.setFont (makeFont (15.5f, juce::Font::bold));
+    g.drawFittedText (columnName, titleArea, isFirstColumn ? juce::Justification::centredLeft : juce::Justification::centred, 1);
+
+    if (columnId >= 2)
+    {
+        auto strip = titleArea.toFloat();
+        const auto bar = strip.removeFromBottom (juce::jmin (2.0f, strip.getHeight()))
+                             .withSizeKeepingCentre (juce::jmin (70.0f, 0.45f * strip.getWidth()), 1.0f);
+
+        g.setColour (titleColour.withAlpha ((juce::uint8) 0xa6));
+        g.fillRoundedRectangle (bar, 0.5f);
+    }
+
+    if (height - 6 > 6)
+    {
+        g.setColour (juce::Colour (0xbf213643));
+        g.fillRect (juce::Rectangle<float> ((float) width - 1.0f, 6.0f, 1.0f, (float) height - 12.0f));
+    }
 }
 
 //==============================================================================

@@ -64,6 +64,43 @@ private:
 };
 
 //==============================================================================
+/** The dark, cyan-accented style of the editor's buttons, toggles, slider and
+    table headers. */
+class ZentharLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ZentharLookAndFeel();
+
+    void drawButtonBackground (juce::Graphics&,
+                               juce::Button&,
+                               const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&,
+                         juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&,
+                           juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
+    void drawTableHeaderColumn (juce::Graphics&,
+                                juce::TableHeaderComponent&,
+                                const juce::String& columnName,
+                                int columnId,
+                                int width,
+                                int height,
+                                bool isMouseOver,
+                                bool isMouseDown,
+                                int columnFlags) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharLookAndFeel)
+};
+
+//==============================================================================
 class ZentharCalculatorAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
