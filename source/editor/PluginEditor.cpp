@@ -424,6 +424,78 @@ void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
 }
 
 //==============================================================================
+QuandrelLogoComponent::QuandrelLogoComponent()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void QuandrelLogoComponent::paint (juce::Graphics& g)
+{
+    constexpr float margin = 7.0f;
+    constexpr float dotSize = 3.0f;
+
+    const auto area = getLocalBounds().toFloat().reduced (margin);
+    const auto centre = area.getCentre();
+    const auto radius = 0.43f * juce::jmin (area.getWidth(), area.getHeight());
+
+    // A point given as an offset from the centre in multiples of the radius.
+    const auto at = [centre, radius] (float dx, float dy)
+    { return centre + juce::Point<float> (dx, dy) * radius; };
+    const auto circle = [centre] (float r)
+    { return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre); };
+
+    g.setColour (juce::Colour (0x1a2be4dc));
+    g.fillEllipse (circle (radius));
+
+    g.setColour (juce::Colour (0x422be4dc));
+    g.drawEllipse (circle (radius), 1.0f);
+    g.drawEllipse (circle (0.72f * radius), 0.8f);
+
+    juce::Path triangle;
+    triangle.startNewSubPath (at (0.0f, -1.04f));
+    triangle.lineTo (at (-0.93f, 0.72f));
+    triangle.lineTo (at (0.93f, 0.72f));
+    triangle.closeSubPath();
+
+    g.setColour (juce::Colour (0xc72be4dc));
+    g.strokePath (triangle, juce::PathStrokeType (1.35f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    juce::Path diamond;
+    diamond.startNewSubPath (at (0.0f, -0.72f));
+    diamond.lineTo (at (-0.58f, 0.0f));
+    diamond.lineTo (at (0.0f, 0.72f));
+    diamond.lineTo (at (0.58f, 0.0f));
+    diamond.closeSubPath();
+
+    g.setColour (cyanBright.withAlpha ((juce::uint8) 0xe0));
+    g.strokePath (diamond, juce::PathStrokeType (1.65f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    juce::Path eye;
+    eye.startNewSubPath (at (-0.55f, 0.0f));
+    eye.cubicTo (at (-0.24f, -0.3f), at (0.24f, -0.3f), at (0.55f, 0.0f));
+    eye.cubicTo (at (0.24f, 0.3f), at (-0.24f, 0.3f), at (-0.55f, 0.0f));
+    eye.closeSubPath();
+
+    g.setColour (purple.withAlpha ((juce::uint8) 0xbd));
+    g.strokePath (eye, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour (cyanBright);
+    g.fillEllipse (circle (0.115f * radius));
+
+    g.setColour (juce::Colour (0xff02070c));
+    g.fillEllipse (circle (0.043f * radius));
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::pi * 0.25f * (float) i;
+        const auto dotCentre = at (0.87f * std::cos (angle), 0.87f * std::sin (angle));
+
+        g.setColour ((i % 2 == 0) ? cyanBright.withAlpha ((juce::uint8) 0xad) : purple.withAlpha ((juce::uint8) 0xad));
+        g.fillEllipse (juce::Rectangle<float> (dotSize, dotSize).withCentre (dotCentre));
+    }
+}
+
+//==============================================================================
 ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (ZentharCalculatorAudioProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)

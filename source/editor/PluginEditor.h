@@ -101,6 +101,20 @@ private:
 };
 
 //==============================================================================
+/** The maker's emblem, drawn as vector art scaled to the component's size.
+    It lets mouse clicks pass through to whatever lies underneath. */
+class QuandrelLogoComponent : public juce::Component
+{
+public:
+    QuandrelLogoComponent();
+
+    void paint (juce::Graphics&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuandrelLogoComponent)
+};
+
+//==============================================================================
 class ZentharCalculatorAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:

@@ -278,6 +278,77 @@ TEST_F (LookAndFeelPainting, HeaderSeparatorNeedsAHeaderTallerThanTwelvePixels)
 }
 
 //==============================================================================
+TEST (LogoPainting, WideLogoIsSizedByItsHeightAndCentred)
+{
+    QuandrelLogoComponent logo;
+    logo.setSize (200, 60);
+
+    const auto context = recordPainting (200, 60, [&] (juce::Graphics& g)
+                                         { logo.paint (g); });
+
+    // R = 0.43 x (60 - 14), around the centre of the component.
+    constexpr float radius = 19.78f, cx = 100.0f, cy = 30.0f;
+    constexpr float tolerance = 0.001f;
+
+    ASSERT_FALSE (context.fills.empty());
+    const auto halo = context.fills.front();
+    EXPECT_EQ (halo.colour, juce::Colour (0x1a2be4dc));
+    EXPECT_NEAR (halo.bounds.getCentreX(), cx, tolerance);
+    EXPECT_NEAR (halo.bounds.getCentreY(), cy, tolerance);
+    EXPECT_NEAR (halo.bounds.getWidth(), 2.0f * radius, tolerance);
+    EXPECT_NEAR (halo.bounds.getHeight(), 2.0f * radius, tolerance);
+
+    // The eight dots close the drawing, clockwise from three o'clock.
+    ASSERT_GE (context.fills.size(), 8u);
+    const auto firstDot = context.fills.end() - 8;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE ("dot " + std::to_string (i));
+        const auto& dot = *(firstDot + i);
+        const auto angle = juce::MathConstants<float>::pi / 4.0f * (float) i;
+
+        EXPECT_NEAR (dot.bounds.getCentreX(), cx + 0.87f * radius * std::cos (angle), tolerance);
+        EXPECT_NEAR (dot.bounds.getCentreY(), cy + 0.87f * radius * std::sin (angle), tolerance);
+        EXPECT_NEAR (dot.bounds.getWidth(), 3.0f, tolerance);
+        EXPECT_EQ (dot.colour, juce::Colour (i % 2 == 0 ? 0xad70fff7 : 0xadd477ff));
+    }
+
+    // On screen: the emblem sits in the middle, inside the 7-pixel margin.
+    const auto painted = paintedBounds (context.image);
+    EXPECT_NEAR (painted.toFloat().getCentreX(), cx, 1.0f);
+    EXPECT_NEAR ((float) painted.getWidth(), 2.0f * radius + 1.0f, 1.5f);
+    EXPECT_GE (painted.getY(), 7);
+    EXPECT_LE (painted.getBottom(), 60 - 7);
+}
+
+TEST (LogoPainting, TinyLogoCollapsesOntoOnePoint)
+{
+    QuandrelLogoComponent logo;
+    logo.setSize (14, 14);
+
+    auto image = makeCanvas (14, 14);
+    {
+        juce::Graphics g (image);
+        logo.paint (g);
+    }
+
+    // Only the eight dots remain, 3 x 3 on top of each other around (7, 7).
+    EXPECT_EQ (paintedBounds (image), juce::Rectangle<int> (5, 5, 4, 4)) << paintedBounds (image).toString();
+    EXPECT_EQ (image.getPixelAt (6, 6).getAlpha(), 0xff) << "eight dots of alpha 0xad add up to opaque";
+}
+
+TEST (LogoPainting, ClicksPassThroughTheLogo)
+{
+    QuandrelLogoComponent logo;
+
+    bool clicksOnLogo = true, clicksOnChildren = true;
+    logo.getInterceptsMouseClicks (clicksOnLogo, clicksOnChildren);
+    EXPECT_FALSE (clicksOnLogo);
+    EXPECT_FALSE (clicksOnChildren);
+}
+
+//==============================================================================
 TEST_F (LookAndFeelPainting, EveryPainterSetsItsTextInTheInterfaceFont)
 {
     ZentharCalculatorAudioProcessor processor;
