@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include <BinaryData.h>
+
 #include <cmath>
 
 namespace
@@ -496,11 +498,575 @@ void QuandrelLogoComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+namespace
+{
+    constexpr int refreshPeriodMs = 66;
+    constexpr int copyFeedbackDurationTicks = 18;
+    constexpr double rowRebuildThresholdBpm = 0.001;
+    constexpr int displayCeilingMargin = 70;
+    constexpr int settingsSaveDelayMs = 500;
+
+    const juce::Identifier editorWidthKey ("editorWidth");
+    const juce::Identifier editorHeightKey ("editorHeight");
+
+    const juce::String copyButtonText ("COPY TABLE");
+    const juce::String copiedText ("COPIED");
+    const juce::String chartHint ("Note Frequency Chart   |   A4 = 440 Hz   |   click banner/logo to return");
+
+    juce::String timingHint (const juce::String& bpmText)
+    {
+        return "Straight  |  dotted  |  triplet values from " + bpmText + " BPM   |   click banner/logo for Note Chart";
+    }
+
+    /** Heights and gaps that step up with the window height. */
+    struct HeightSteps
+    {
+        int bannerGap, stripHeight, stripGap, footerHeight, footerGap, copyInset;
+    };
+
+    HeightSteps heightStepsFor (int height)
+    {
+        if (height >= 820)
+            return { 14, 132, 18, 28, 6, 17 };
+        if (height >= 740)
+            return { 9, 118, 11, 28, 6, 12 };
+        if (height >= 700)
+            return { 6, 108, 7, 28, 6, 9 };
+        return { 6, 108, 7, 22, 2, 9 };
+    }
+
+    /** How a table's rows and columns share the space it gets. */
+    struct TableSizing
+    {
+        int numRows, tallRowThreshold, shortRowHeight, maxRowHeight, minUsableWidth;
+    };
+
+    constexpr TableSizing timingSizing { 10, 424, 42, 62, 400 };
+    constexpr TableSizing chartSizing { 12, 412, 34, 48, 700 };
+
+    constexpr int headerHeight = 38;
+    constexpr int scrollBarEdgeAllowance = 14, plainEdgeAllowance = 2;
+
+    /** The row height for a table, and the width its columns may use. */
+    std::pair<int, int> rowHeightAndUsableWidth (const TableSizing& sizing, int tableWidth, int tableHeight, int header)
+    {
+        const auto avail = tableHeight - header;
+        const auto body = juce::jmax (avail, 5) - 4;
+        const auto rowHeight = avail >= sizing.tallRowThreshold ? juce::jmin (body / sizing.numRows, sizing.maxRowHeight)
+                                                                : sizing.shortRowHeight;
+
+        // Rows taller than the body bring up the vertical scroll bar.
+        const auto edgeAllowance = sizing.numRows * rowHeight > body ? scrollBarEdgeAllowance : plainEdgeAllowance;
+        return { rowHeight, juce::jmax (tableWidth - edgeAllowance, sizing.minUsableWidth) };
+    }
+
+    void applyTableLayout (juce::TableListBox& table, const ZentharCalculatorAudioProcessorEditor::TableLayout& layout)
+    {
+        table.setRowHeight (layout.rowHeight);
+        table.getVerticalScrollBar().setSingleStepSize (layout.rowHeight);
+
+        auto& header = table.getHeader();
+        for (size_t i = 0; i < layout.columnWidths.size(); ++i)
+            header.setColumnWidth (static_cast<int> (i) + 1, layout.columnWidths[i]);
+
+        table.updateContent();
+    }
+
+    constexpr int plain = juce::Font::plain;
+    constexpr int bold = juce::Font::bold;
+
+    void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize)
+    {
+        const auto card = area.toFloat();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff10232f), card.getX(), card.getY(), juce::Colour (0xff0a1822), card.getRight(), card.getBottom(), false));
+        g.fillRoundedRectangle (card, cornerSize);
+        g.setColour (juce::Colour (0x212be4dc));
+        g.drawRoundedRectangle (card.reduced (0.5f), cornerSize, 1.0f);
+    }
+
+    /** A fixed pattern of faint stars that wraps with the window size. */
+    void paintStarField (juce::Graphics& g, int width, int height)
+    {
+        constexpr int numStars = 46;
+        const juce::Colour starCyan (0xff2be4dc);
+
+        if (width <= 0 || height <= 0)
+            return;
+
+        for (int i = 0; i < numStars; ++i)
+        {
+            const auto x = (37 + 149 * i) % width;
+            const auto y = (19 + 83 * i) % height;
+            const auto diameter = 0.7f + 0.35f * (float) (i % 3);
+            const auto colour = i % 7 == 0 ? purple : starCyan;
+
+            g.setColour (colour.withAlpha (0.035f + 0.01f * (float) (i % 4)));
+            g.fillEllipse ((float) x, (float) y, diameter, diameter);
+        }
+    }
+
+    juce::String twoDecimals (double value)
+    {
+        return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
+    }
+}
+
+//==============================================================================
 ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (ZentharCalculatorAudioProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
 {
-    setSize (1180, 860);
+    setLookAndFeel (&lookAndFeel);
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+
+    properties = std::make_unique<juce::PropertiesFile> (settingsFileOptions());
+
+    std::optional<int> userAreaHeight;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userAreaHeight = display->userArea.getHeight();
+
+    const juce::Point<int> fileSize { properties->getIntValue (editorWidthKey, defaultWidth),
+                                      properties->getIntValue (editorHeightKey, defaultHeight) };
+    const auto size = chooseInitialSize (processorRef.parameters.state, fileSize, userAreaHeight);
+    setSize (size.x, size.y);
+
+    bannerImage = juce::ImageCache::getFromMemory (BinaryData::zenthar_calculator_banner_png,
+                                                   BinaryData::zenthar_calculator_banner_pngSize);
+
+    addAndMakeVisible (logo);
+    setUpHeaderLabels();
+    setUpControls();
+    setUpFooterLabels();
+    setUpTable (timingTable, timingTableModel, 48);
+    TimingTableModel::addColumns (timingTable.getHeader());
+    setUpTable (noteChartTable, noteChartModel, 40);
+    NoteChartTableModel::addColumns (noteChartTable.getHeader());
+    noteChartTable.setVisible (false);
+
+    useHostAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, ZentharCalculatorAudioProcessor::useHostId, useHostToggle);
+    bpmAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, ZentharCalculatorAudioProcessor::manualBpmId, bpmSlider);
+
+    startTimer (refreshPeriodMs);
+    refreshDisplay();
+    initialised = true;
 }
 
-ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor() = default;
+ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
+{
+    if (properties != nullptr)
+        properties->saveIfNeeded();
+
+    timingTable.setModel (nullptr);
+    noteChartTable.setModel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+juce::PropertiesFile::Options ZentharCalculatorAudioProcessorEditor::settingsFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "ZentharCalculator";
+    options.filenameSuffix = "settings";
+    options.folderName = "Quandrel";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = settingsSaveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::Point<int> ZentharCalculatorAudioProcessorEditor::chooseInitialSize (const juce::ValueTree& state,
+                                                                           juce::Point<int> fileSize,
+                                                                           std::optional<int> displayUserAreaHeight)
+{
+    const auto ceiling = displayUserAreaHeight.has_value()
+                             ? juce::jlimit (minHeight, maxHeight, *displayUserAreaHeight - displayCeilingMargin)
+                             : maxHeight;
+
+    const auto width = static_cast<int> (state.getProperty (editorWidthKey, fileSize.x));
+    const auto height = static_cast<int> (state.getProperty (editorHeightKey, fileSize.y));
+
+    return { juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, ceiling, height) };
+}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessorEditor::setUpLabel (juce::Label& label,
+                                                        const juce::String& text,
+                                                        float height,
+                                                        int style,
+                                                        juce::uint32 colour,
+                                                        juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (justification);
+    label.setFont (makeFont (height, style));
+    label.setColour (juce::Label::textColourId, juce::Colour (colour));
+    addAndMakeVisible (label);
+}
+
+void ZentharCalculatorAudioProcessorEditor::setUpHeaderLabels()
+{
+    setUpLabel (brandNameLabel, "QUANDREL", 16.5f, bold, 0xff70fff7);
+    brandNameLabel.setInterceptsMouseClicks (false, false);
+
+    setUpLabel (brandSubLabel, "A  U  D  I  O", 12.0f, bold, 0xdb2be4dc);
+    brandSubLabel.setInterceptsMouseClicks (false, false);
+
+    setUpLabel (tempoCaptionLabel, "PROJECT BPM", 13.5f, bold, 0xff9eafb8);
+    setUpLabel (tempoValueLabel, "120.00", 39.0f, plain, 0xff2be4dc);
+    setUpLabel (tempoUnitLabel, "BPM", 13.0f, bold, 0xff9eafb8);
+    setUpLabel (sourceCaptionLabel, "TIME SOURCE", 13.5f, bold, 0xff9eafb8);
+    setUpLabel (sourceValueLabel, "HOST BPM", 17.0f, bold, 0xffeef7fa);
+}
+
+void ZentharCalculatorAudioProcessorEditor::setUpControls()
+{
+    addAndMakeVisible (useHostToggle);
+    useHostToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xffeef7fa));
+
+    setUpLabel (manualCaptionLabel, "MANUAL BPM", 13.5f, bold, 0xff9eafb8);
+
+    bpmSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    bpmSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 84, 28);
+    bpmSlider.setRange (20.0, 300.0, 0.01);
+    bpmSlider.setNumDecimalPlacesToDisplay (2);
+    addAndMakeVisible (bpmSlider);
+
+    addAndMakeVisible (copyButton);
+    copyButton.onClick = [this] { copyVisibleTable(); };
+}
+
+void ZentharCalculatorAudioProcessorEditor::setUpFooterLabels()
+{
+    setUpLabel (footerBrandLabel, "QUANDREL AUDIO", 11.5f, bold, 0xbf2be4dc);
+
+    setUpLabel (statusLabel, {}, 11.5f, plain, 0xdb9eafb8, juce::Justification::centred);
+    statusLabel.setMinimumHorizontalScale (0.72f);
+
+    setUpLabel (versionLabel, "v" JucePlugin_VersionString, 11.5f, bold, 0xb89eafb8, juce::Justification::centredRight);
+}
+
+void ZentharCalculatorAudioProcessorEditor::setUpTable (juce::TableListBox& table,
+                                                        juce::TableListBoxModel& model,
+                                                        int rowHeight)
+{
+    addAndMakeVisible (table);
+    table.setModel (&model);
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
+    table.setColour (juce::ListBox::outlineColourId, juce::Colour (0x332be4dc));
+    table.setOutlineThickness (1);
+    table.setHeaderHeight (headerHeight);
+    table.setRowHeight (rowHeight);
+    table.setMouseClickGrabsKeyboardFocus (false);
+    table.setMultipleSelectionEnabled (false);
+
+    auto& viewport = *table.getViewport();
+    viewport.setScrollBarsShown (true, false, true, false);
+    viewport.setScrollBarThickness (12);
+
+    auto& scrollBar = table.getVerticalScrollBar();
+    scrollBar.setAutoHide (true);
+    scrollBar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xc72be4dc));
+    scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff15222c));
+}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessorEditor::resized()
+{
+    rememberSize();
+
+    const auto steps = heightStepsFor (getHeight());
+    auto area = getLocalBounds().reduced (18);
+
+    bannerArea = area.removeFromTop (178);
+    area.removeFromTop (steps.bannerGap);
+    controlStripArea = area.removeFromTop (steps.stripHeight);
+    layOutControlStrip (controlStripArea.reduced (8), steps.copyInset);
+
+    area.removeFromTop (steps.stripGap);
+    footerArea = area.removeFromBottom (steps.footerHeight);
+    area.removeFromBottom (steps.footerGap);
+    tableCardArea = area;
+
+    layOutFooter();
+    layOutTables();
+}
+
+void ZentharCalculatorAudioProcessorEditor::layOutFooter()
+{
+    auto footer = footerArea;
+    footerBrandLabel.setBounds (footer.removeFromLeft (240));
+    versionLabel.setBounds (footer.removeFromRight (100));
+    statusLabel.setBounds (footer);
+}
+
+void ZentharCalculatorAudioProcessorEditor::rememberSize()
+{
+    if (! initialised || ! isShowing() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const auto width = juce::jlimit (minWidth, maxWidth, getWidth());
+    const auto height = juce::jlimit (minHeight, maxHeight, getHeight());
+
+    processorRef.storeEditorSize (width, height);
+
+    if (properties != nullptr)
+    {
+        properties->setValue (editorWidthKey, width);
+        properties->setValue (editorHeightKey, height);
+    }
+}
+
+void ZentharCalculatorAudioProcessorEditor::layOutControlStrip (juce::Rectangle<int> strip, int copyInset)
+{
+    constexpr int cardGap = 7;
+
+    logoCardArea = strip.removeFromLeft (252);
+    strip.removeFromLeft (cardGap);
+    tempoCardArea = strip.removeFromLeft (190);
+    strip.removeFromLeft (cardGap);
+    sourceCardArea = strip.removeFromLeft (190);
+    strip.removeFromLeft (cardGap);
+    copyCardArea = strip.removeFromRight (142);
+    strip.removeFromRight (cardGap);
+    manualCardArea = strip;
+
+    auto logoCard = logoCardArea.reduced (10);
+    logo.setBounds (logoCard.removeFromLeft (86));
+    logoCard.removeFromLeft (5);
+    logoCard.removeFromTop (juce::jmax (18, (logoCard.getHeight() - 50) / 2));
+    brandNameLabel.setBounds (logoCard.removeFromTop (28));
+    brandSubLabel.setBounds (logoCard.removeFromTop (22));
+
+    auto tempoCard = tempoCardArea.reduced (15, 12);
+    tempoCaptionLabel.setBounds (tempoCard.removeFromTop (22));
+    auto tempoRow = tempoCard.removeFromTop (62);
+    tempoUnitLabel.setBounds (tempoRow.removeFromRight (40).translated (0, 14));
+    tempoValueLabel.setBounds (tempoRow);
+
+    auto sourceCard = sourceCardArea.reduced (15, 12);
+    sourceCaptionLabel.setBounds (sourceCard.removeFromTop (22));
+    sourceValueLabel.setBounds (sourceCard.removeFromTop (31));
+    sourceCard.removeFromTop (4);
+    useHostToggle.setBounds (sourceCard.removeFromTop (28));
+
+    auto manualCard = manualCardArea.reduced (15, 12);
+    manualCaptionLabel.setBounds (manualCard.removeFromTop (23));
+    manualCard.removeFromTop (juce::jmax (5, (manualCard.getHeight() - 34) / 2));
+    bpmSlider.setBounds (manualCard.removeFromTop (34));
+
+    copyButton.setBounds (copyCardArea.reduced (10, copyInset));
+}
+
+void ZentharCalculatorAudioProcessorEditor::layOutTables()
+{
+    timingTable.setBounds (tableCardArea.reduced (1));
+    noteChartTable.setBounds (tableCardArea.reduced (1));
+
+    applyTableLayout (timingTable, timingTableLayout (timingTable.getWidth(), timingTable.getHeight(), timingTable.getHeaderHeight()));
+    applyTableLayout (noteChartTable, noteChartLayout (noteChartTable.getWidth(), noteChartTable.getHeight(), noteChartTable.getHeaderHeight()));
+}
+
+ZentharCalculatorAudioProcessorEditor::TableLayout
+    ZentharCalculatorAudioProcessorEditor::timingTableLayout (int tableWidth, int tableHeight, int header)
+{
+    const auto [rowHeight, usable] = rowHeightAndUsableWidth (timingSizing, tableWidth, tableHeight, header);
+    const auto first = juce::roundToInt (static_cast<float> (usable) * 0.17f);
+    const auto rest = usable - first;
+
+    return { rowHeight, { first, rest / 3, rest / 3, rest - 2 * (rest / 3) } };
+}
+
+ZentharCalculatorAudioProcessorEditor::TableLayout
+    ZentharCalculatorAudioProcessorEditor::noteChartLayout (int tableWidth, int tableHeight, int header)
+{
+    constexpr int numOctaveColumns = 9;
+
+    const auto [rowHeight, usable] = rowHeightAndUsableWidth (chartSizing, tableWidth, tableHeight, header);
+    const auto first = juce::jlimit (72, 100, juce::roundToInt (static_cast<float> (usable) * 0.08f));
+    const auto octave = (usable - first) / numOctaveColumns;
+
+    TableLayout layout { rowHeight, { first } };
+    layout.columnWidths.insert (layout.columnWidths.end(), numOctaveColumns - 1, octave);
+    layout.columnWidths.push_back (usable - first - (numOctaveColumns - 1) * octave);
+    return layout;
+}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessorEditor::timerCallback()
+{
+    if (copyFeedbackTicks > 0 && --copyFeedbackTicks == 0)
+        copyButton.setButtonText (copyButtonText);
+
+    refreshDisplay();
+}
+
+void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
+{
+    const auto bpm = processorRef.getEffectiveBpm();
+    const auto usingHost = ZentharCalculatorAudioProcessor::isSwitchOn (
+        processorRef.parameters.getRawParameterValue (ZentharCalculatorAudioProcessor::useHostId));
+    const auto bpmText = twoDecimals (bpm);
+
+    tempoValueLabel.setText (bpmText, juce::dontSendNotification);
+    sourceValueLabel.setText (usingHost ? "HOST BPM" : "MANUAL BPM", juce::dontSendNotification);
+    sourceValueLabel.setColour (juce::Label::textColourId, usingHost ? cyanBright : gold);
+    bpmSlider.setEnabled (! usingHost);
+    bpmSlider.setAlpha (usingHost ? 0.42f : 1.0f);
+    manualCaptionLabel.setAlpha (usingHost ? 0.58f : 1.0f);
+    statusLabel.setText (viewMode == ViewMode::noteChart ? chartHint : timingHint (bpmText), juce::dontSendNotification);
+
+    if (std::abs (lastBpm - bpm) > rowRebuildThresholdBpm)
+    {
+        lastBpm = bpm;
+        timingTableModel.rows = processorRef.buildRows (bpm);
+    }
+
+    for (auto* table : { &timingTable, &noteChartTable })
+    {
+        table->updateContent();
+        table->repaint();
+    }
+}
+
+void ZentharCalculatorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
+{
+    const auto position = event.getPosition();
+
+    if (! bannerArea.contains (position) && ! logoCardArea.contains (position))
+        return;
+
+    viewMode = viewMode == ViewMode::timing ? ViewMode::noteChart : ViewMode::timing;
+    const auto showTiming = viewMode == ViewMode::timing;
+
+    for (auto [table, visible] : { std::pair { &timingTable, showTiming }, std::pair { &noteChartTable, ! showTiming } })
+    {
+        table->setVisible (visible);
+        table->setEnabled (visible);
+        table->deselectAllRows();
+    }
+
+    refreshDisplay();
+    repaint();
+}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessorEditor::copyVisibleTable()
+{
+    const auto text = viewMode == ViewMode::noteChart ? noteChartModel.buildClipboardText()
+                                                      : buildTimingClipboardText();
+    juce::SystemClipboard::copyTextToClipboard (text);
+
+    copyFeedbackTicks = copyFeedbackDurationTicks;
+    copyButton.setButtonText (copiedText);
+}
+
+juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() const
+{
+    const auto bpm = processorRef.getEffectiveBpm();
+
+    juce::String text;
+    text << "Zenthar Calculator - Quandrel Audio\n"
+         << "BPM: " << twoDecimals (bpm) << "\n\n"
+         << "NOTE\tNORMAL\tDOTTED\tTRIPLET\n";
+
+    for (const auto& row : processorRef.buildRows (bpm))
+        text << row.label.replace ("\n", " ") << '\t' << row.normal << '\t' << row.dotted << '\t' << row.triplet << '\n';
+
+    return text;
+}
+
+//==============================================================================
+void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff07141d), 0.0f, 0.0f, juce::Colour (0xff02070c), (float) w, (float) h, false));
+    g.fillAll();
+
+    paintStarField (g, w, h);
+
+    g.setColour (juce::Colour (0x2b2be4dc));
+    g.drawRoundedRectangle (4.5f, 4.5f, (float) juce::jmax (0, w - 9), (float) juce::jmax (0, h - 9), 13.0f, 1.0f);
+
+    paintBanner (g);
+
+    paintCard (g, controlStripArea, 12.0f);
+    for (const auto& card : { logoCardArea, tempoCardArea, sourceCardArea, manualCardArea, copyCardArea })
+        paintCard (g, card, 9.0f);
+
+    const auto panel = tableCardArea.toFloat();
+    g.setColour (juce::Colour (0xd10a1822));
+    g.fillRoundedRectangle (panel, 12.0f);
+    g.setColour (juce::Colour (0x332be4dc));
+    g.drawRoundedRectangle (panel.reduced (0.5f), 12.0f, 1.0f);
+
+    g.setColour (juce::Colour (0x212be4dc));
+    g.drawLine ((float) footerArea.getX(), (float) footerArea.getY(), (float) footerArea.getRight(), (float) footerArea.getY(), 1.0f);
+}
+
+void ZentharCalculatorAudioProcessorEditor::paintBanner (juce::Graphics& g) const
+{
+    if (bannerArea.getWidth() <= 0 || bannerArea.getHeight() <= 0)
+        return;
+
+    const auto banner = bannerArea.toFloat();
+    const auto inner = banner.reduced (2.0f);
+
+    g.setColour (juce::Colour (0xff031018));
+    g.fillRoundedRectangle (banner, 12.0f);
+
+    {
+        juce::Graphics::ScopedSaveState clipState (g);
+
+        juce::Path clip;
+        clip.addRoundedRectangle (inner, 10.0f);
+        g.reduceClipRegion (clip);
+
+        if (bannerImage.isValid() && ! inner.isEmpty())
+        {
+            const auto crop = bannerCrop ({ (float) bannerImage.getWidth(), (float) bannerImage.getHeight() },
+                                          { inner.getWidth(), inner.getHeight() });
+
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (bannerImage,
+                         juce::roundToInt (inner.getX()),
+                         juce::roundToInt (inner.getY()),
+                         juce::roundToInt (inner.getWidth()),
+                         juce::roundToInt (inner.getHeight()),
+                         juce::roundToInt (crop.getX()),
+                         juce::roundToInt (crop.getY()),
+                         juce::roundToInt (crop.getWidth()),
+                         juce::roundToInt (crop.getHeight()),
+                         false);
+        }
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), banner.getX(), banner.getCentreY(), juce::Colour (0x4702070c), banner.getX(), banner.getBottom(), false));
+        g.fillRect (banner);
+    }
+
+    g.setColour (juce::Colour (0x572be4dc));
+    g.drawRoundedRectangle (banner.reduced (0.5f), 12.0f, 1.0f);
+    g.setColour (juce::Colour (0x1c70fff7));
+    g.drawRoundedRectangle (banner.reduced (3.0f), 9.0f, 1.0f);
+}
+
+juce::Rectangle<float> ZentharCalculatorAudioProcessorEditor::bannerCrop (juce::Point<float> imageSize, juce::Point<float> innerSize)
+{
+    constexpr float designWidth = 2048.0f, designHeight = 430.0f;
+    constexpr float centreX = 1024.0f, centreY = 215.0f;
+    constexpr float referenceSourceWidth = 1800.0f, referenceInnerWidth = 1140.0f;
+
+    const auto scaleX = imageSize.x / designWidth;
+    const auto scaleY = imageSize.y / designHeight;
+
+    const auto width = juce::jlimit (1.0f, imageSize.x, referenceSourceWidth * scaleX * (innerSize.x / referenceInnerWidth));
+    const auto height = juce::jlimit (1.0f, imageSize.y, width / (innerSize.x / innerSize.y));
+    const auto x = juce::jlimit (0.0f, imageSize.x - width, centreX * scaleX - width / 2.0f);
+    const auto y = juce::jlimit (0.0f, imageSize.y - height, centreY * scaleY - height / 2.0f);
+
+    return { x, y, width, height };
+}

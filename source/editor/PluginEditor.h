@@ -5,6 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <vector>
 
 //==============================================================================
@@ -115,14 +117,104 @@ private:
 };
 
 //==============================================================================
+/** The plug-in's window: the banner, a strip of cards with the tempo readouts
+    and controls, the timing table or the note chart, and a footer. It polls
+    the processor on a timer and remembers its size in the plug-in state and
+    in a per-user settings file. */
 class ZentharCalculatorAudioProcessorEditor : public juce::AudioProcessorEditor
+                                            , private juce::Timer
 {
 public:
     explicit ZentharCalculatorAudioProcessorEditor (ZentharCalculatorAudioProcessor&);
     ~ZentharCalculatorAudioProcessorEditor() override;
 
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void refreshDisplay();
+
+    enum class ViewMode : int
+    {
+        timing = 0,
+        noteChart = 1
+    };
+
+    static constexpr int minWidth = 1040, minHeight = 620, maxWidth = 1600, maxHeight = 1250;
+    static constexpr int defaultWidth = 1180, defaultHeight = 860;
+
+    /** The size a new editor opens at: the size saved in the plug-in state,
+        else the one in the settings file, limited to the resize limits and to
+        the usable height of the display (less room for the host's title bar). */
+    static juce::Point<int> chooseInitialSize (const juce::ValueTree& state,
+                                               juce::Point<int> fileSize,
+                                               std::optional<int> displayUserAreaHeight);
+
+    /** The part of the banner picture shown in an inner banner area of the
+        given size: a fixed scale, centred on the picture's middle. */
+    static juce::Rectangle<float> bannerCrop (juce::Point<float> imageSize, juce::Point<float> innerSize);
+
+    /** The options of the per-user settings file that remembers the size. */
+    static juce::PropertiesFile::Options settingsFileOptions();
+
+    /** Row height and the column widths to ask the header for, in column
+        order, for a table of the given size. */
+    struct TableLayout
+    {
+        int rowHeight = 0;
+        std::vector<int> columnWidths;
+    };
+
+    static TableLayout timingTableLayout (int tableWidth, int tableHeight, int headerHeight);
+    static TableLayout noteChartLayout (int tableWidth, int tableHeight, int headerHeight);
+
 private:
+    friend class EditorTestAccess;
+
+    void timerCallback() override;
+
+    void setUpLabel (juce::Label&,
+                     const juce::String& text,
+                     float height,
+                     int style,
+                     juce::uint32 colour,
+                     juce::Justification = juce::Justification::centredLeft);
+    void setUpHeaderLabels();
+    void setUpControls();
+    void setUpFooterLabels();
+    void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
+    void copyVisibleTable();
+    juce::String buildTimingClipboardText() const;
+    void rememberSize();
+    void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
+    void layOutFooter();
+    void layOutTables();
+    void paintBanner (juce::Graphics&) const;
+
     ZentharCalculatorAudioProcessor& processorRef;
+    std::unique_ptr<juce::PropertiesFile> properties;
+    ZentharLookAndFeel lookAndFeel;
+    juce::Image bannerImage;
+    QuandrelLogoComponent logo;
+    juce::Label brandNameLabel, brandSubLabel;
+    juce::Label tempoCaptionLabel, tempoValueLabel, tempoUnitLabel;
+    juce::Label sourceCaptionLabel, sourceValueLabel;
+    juce::ToggleButton useHostToggle { "USE HOST BPM" };
+    juce::Label manualCaptionLabel;
+    juce::Slider bpmSlider;
+    juce::TextButton copyButton { "COPY TABLE" };
+    juce::Label footerBrandLabel, statusLabel, versionLabel;
+    TimingTableModel timingTableModel;
+    double lastBpm = -1.0;
+    NoteChartTableModel noteChartModel;
+    juce::TableListBox timingTable, noteChartTable;
+    ViewMode viewMode = ViewMode::timing;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> useHostAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> bpmAttachment;
+    juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
+        manualCardArea, copyCardArea, tableCardArea, footerArea;
+    int copyFeedbackTicks = 0;
+    bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };
