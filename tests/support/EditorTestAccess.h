@@ -1,0 +1,55 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Lets tests and benchmarks look at the editor's private parts. */
+class EditorTestAccess
+{
+public:
+    using Editor = ZentharCalculatorAudioProcessorEditor;
+
+    explicit EditorTestAccess (Editor& e) : editor (e) {}
+
+    const juce::Rectangle<int>& bannerArea() const { return editor.bannerArea; }
+    const juce::Rectangle<int>& controlStripArea() const { return editor.controlStripArea; }
+    const juce::Rectangle<int>& logoCardArea() const { return editor.logoCardArea; }
+    const juce::Rectangle<int>& tempoCardArea() const { return editor.tempoCardArea; }
+    const juce::Rectangle<int>& sourceCardArea() const { return editor.sourceCardArea; }
+    const juce::Rectangle<int>& manualCardArea() const { return editor.manualCardArea; }
+    const juce::Rectangle<int>& copyCardArea() const { return editor.copyCardArea; }
+    const juce::Rectangle<int>& tableCardArea() const { return editor.tableCardArea; }
+    const juce::Rectangle<int>& footerArea() const { return editor.footerArea; }
+
+    QuandrelLogoComponent& logo() { return editor.logo; }
+    juce::Label& brandNameLabel() { return editor.brandNameLabel; }
+    juce::Label& brandSubLabel() { return editor.brandSubLabel; }
+    juce::Label& tempoCaptionLabel() { return editor.tempoCaptionLabel; }
+    juce::Label& tempoValueLabel() { return editor.tempoValueLabel; }
+    juce::Label& tempoUnitLabel() { return editor.tempoUnitLabel; }
+    juce::Label& sourceCaptionLabel() { return editor.sourceCaptionLabel; }
+    juce::Label& sourceValueLabel() { return editor.sourceValueLabel; }
+    juce::ToggleButton& useHostToggle() { return editor.useHostToggle; }
+    juce::Label& manualCaptionLabel() { return editor.manualCaptionLabel; }
+    juce::Slider& bpmSlider() { return editor.bpmSlider; }
+    juce::TextButton& copyButton() { return editor.copyButton; }
+    juce::Label& footerBrandLabel() { return editor.footerBrandLabel; }
+    juce::Label& statusLabel() { return editor.statusLabel; }
+    juce::Label& versionLabel() { return editor.versionLabel; }
+    juce::TableListBox& timingTable() { return editor.timingTable; }
+    juce::TableListBox& noteChartTable() { return editor.noteChartTable; }
+    TimingTableModel& timingTableModel() { return editor.timingTableModel; }
+    juce::PropertiesFile* properties() { return editor.properties.get(); }
+    juce::Image& bannerImage() { return editor.bannerImage; }
+
+    Editor::ViewMode viewMode() const { return editor.viewMode; }
+    int copyFeedbackTicks() const { return editor.copyFeedbackTicks; }
+    double lastBpm() const { return editor.lastBpm; }
+
+    /** One tick of the editor's refresh timer, run by hand. */
+    void tick() { editor.timerCallback(); }
+
+private:
+    Editor& editor;
+};
