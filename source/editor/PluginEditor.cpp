@@ -500,115 +500,115 @@ void QuandrelLogoComponent::paint (juce::Graphics& g)
 //==============================================================================
 namespace
 {
-    constexpr int refreshPeriodMs = 66;
-    constexpr int copyFeedbackDurationTicks = 18;
-    constexpr double rowRebuildThresholdBpm = 0.001;
-    constexpr int displayCeilingMargin = 70;
-    constexpr int settingsSaveDelayMs = 500;
+constexpr int refreshPeriodMs = 66;
+constexpr int copyFeedbackDurationTicks = 18;
+constexpr double rowRebuildThresholdBpm = 0.001;
+constexpr int displayCeilingMargin = 70;
+constexpr int settingsSaveDelayMs = 500;
 
-    const juce::Identifier editorWidthKey ("editorWidth");
-    const juce::Identifier editorHeightKey ("editorHeight");
+const juce::Identifier editorWidthKey ("editorWidth");
+const juce::Identifier editorHeightKey ("editorHeight");
 
-    const juce::String copyButtonText ("COPY TABLE");
-    const juce::String copiedText ("COPIED");
-    const juce::String chartHint ("Note Frequency Chart   |   A4 = 440 Hz   |   click banner/logo to return");
+const juce::String copyButtonText ("COPY TABLE");
+const juce::String copiedText ("COPIED");
+const juce::String chartHint ("Note Frequency Chart   |   A4 = 440 Hz   |   click banner/logo to return");
 
-    juce::String timingHint (const juce::String& bpmText)
+juce::String timingHint (const juce::String& bpmText)
+{
+    return "Straight  |  dotted  |  triplet values from " + bpmText + " BPM   |   click banner/logo for Note Chart";
+}
+
+/** Heights and gaps that step up with the window height. */
+struct HeightSteps
+{
+    int bannerGap, stripHeight, stripGap, footerHeight, footerGap, copyInset;
+};
+
+HeightSteps heightStepsFor (int height)
+{
+    if (height >= 820)
+        return { 14, 132, 18, 28, 6, 17 };
+    if (height >= 740)
+        return { 9, 118, 11, 28, 6, 12 };
+    if (height >= 700)
+        return { 6, 108, 7, 28, 6, 9 };
+    return { 6, 108, 7, 22, 2, 9 };
+}
+
+/** How a table's rows and columns share the space it gets. */
+struct TableSizing
+{
+    int numRows, tallRowThreshold, shortRowHeight, maxRowHeight, minUsableWidth;
+};
+
+constexpr TableSizing timingSizing { 10, 424, 42, 62, 400 };
+constexpr TableSizing chartSizing { 12, 412, 34, 48, 700 };
+
+constexpr int headerHeight = 38;
+constexpr int scrollBarEdgeAllowance = 14, plainEdgeAllowance = 2;
+
+/** The row height for a table, and the width its columns may use. */
+std::pair<int, int> rowHeightAndUsableWidth (const TableSizing& sizing, int tableWidth, int tableHeight, int header)
+{
+    const auto avail = tableHeight - header;
+    const auto body = juce::jmax (avail, 5) - 4;
+    const auto rowHeight = avail >= sizing.tallRowThreshold ? juce::jmin (body / sizing.numRows, sizing.maxRowHeight)
+                                                            : sizing.shortRowHeight;
+
+    // Rows taller than the body bring up the vertical scroll bar.
+    const auto edgeAllowance = sizing.numRows * rowHeight > body ? scrollBarEdgeAllowance : plainEdgeAllowance;
+    return { rowHeight, juce::jmax (tableWidth - edgeAllowance, sizing.minUsableWidth) };
+}
+
+void applyTableLayout (juce::TableListBox& table, const ZentharCalculatorAudioProcessorEditor::TableLayout& layout)
+{
+    table.setRowHeight (layout.rowHeight);
+    table.getVerticalScrollBar().setSingleStepSize (layout.rowHeight);
+
+    auto& header = table.getHeader();
+    for (size_t i = 0; i < layout.columnWidths.size(); ++i)
+        header.setColumnWidth (static_cast<int> (i) + 1, layout.columnWidths[i]);
+
+    table.updateContent();
+}
+
+constexpr int plain = juce::Font::plain;
+constexpr int bold = juce::Font::bold;
+
+void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize)
+{
+    const auto card = area.toFloat();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff10232f), card.getX(), card.getY(), juce::Colour (0xff0a1822), card.getRight(), card.getBottom(), false));
+    g.fillRoundedRectangle (card, cornerSize);
+    g.setColour (juce::Colour (0x212be4dc));
+    g.drawRoundedRectangle (card.reduced (0.5f), cornerSize, 1.0f);
+}
+
+/** A fixed pattern of faint stars that wraps with the window size. */
+void paintStarField (juce::Graphics& g, int width, int height)
+{
+    constexpr int numStars = 46;
+    const juce::Colour starCyan (0xff2be4dc);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    for (int i = 0; i < numStars; ++i)
     {
-        return "Straight  |  dotted  |  triplet values from " + bpmText + " BPM   |   click banner/logo for Note Chart";
+        const auto x = (37 + 149 * i) % width;
+        const auto y = (19 + 83 * i) % height;
+        const auto diameter = 0.7f + 0.35f * (float) (i % 3);
+        const auto colour = i % 7 == 0 ? purple : starCyan;
+
+        g.setColour (colour.withAlpha (0.035f + 0.01f * (float) (i % 4)));
+        g.fillEllipse ((float) x, (float) y, diameter, diameter);
     }
+}
 
-    /** Heights and gaps that step up with the window height. */
-    struct HeightSteps
-    {
-        int bannerGap, stripHeight, stripGap, footerHeight, footerGap, copyInset;
-    };
-
-    HeightSteps heightStepsFor (int height)
-    {
-        if (height >= 820)
-            return { 14, 132, 18, 28, 6, 17 };
-        if (height >= 740)
-            return { 9, 118, 11, 28, 6, 12 };
-        if (height >= 700)
-            return { 6, 108, 7, 28, 6, 9 };
-        return { 6, 108, 7, 22, 2, 9 };
-    }
-
-    /** How a table's rows and columns share the space it gets. */
-    struct TableSizing
-    {
-        int numRows, tallRowThreshold, shortRowHeight, maxRowHeight, minUsableWidth;
-    };
-
-    constexpr TableSizing timingSizing { 10, 424, 42, 62, 400 };
-    constexpr TableSizing chartSizing { 12, 412, 34, 48, 700 };
-
-    constexpr int headerHeight = 38;
-    constexpr int scrollBarEdgeAllowance = 14, plainEdgeAllowance = 2;
-
-    /** The row height for a table, and the width its columns may use. */
-    std::pair<int, int> rowHeightAndUsableWidth (const TableSizing& sizing, int tableWidth, int tableHeight, int header)
-    {
-        const auto avail = tableHeight - header;
-        const auto body = juce::jmax (avail, 5) - 4;
-        const auto rowHeight = avail >= sizing.tallRowThreshold ? juce::jmin (body / sizing.numRows, sizing.maxRowHeight)
-                                                                : sizing.shortRowHeight;
-
-        // Rows taller than the body bring up the vertical scroll bar.
-        const auto edgeAllowance = sizing.numRows * rowHeight > body ? scrollBarEdgeAllowance : plainEdgeAllowance;
-        return { rowHeight, juce::jmax (tableWidth - edgeAllowance, sizing.minUsableWidth) };
-    }
-
-    void applyTableLayout (juce::TableListBox& table, const ZentharCalculatorAudioProcessorEditor::TableLayout& layout)
-    {
-        table.setRowHeight (layout.rowHeight);
-        table.getVerticalScrollBar().setSingleStepSize (layout.rowHeight);
-
-        auto& header = table.getHeader();
-        for (size_t i = 0; i < layout.columnWidths.size(); ++i)
-            header.setColumnWidth (static_cast<int> (i) + 1, layout.columnWidths[i]);
-
-        table.updateContent();
-    }
-
-    constexpr int plain = juce::Font::plain;
-    constexpr int bold = juce::Font::bold;
-
-    void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize)
-    {
-        const auto card = area.toFloat();
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff10232f), card.getX(), card.getY(), juce::Colour (0xff0a1822), card.getRight(), card.getBottom(), false));
-        g.fillRoundedRectangle (card, cornerSize);
-        g.setColour (juce::Colour (0x212be4dc));
-        g.drawRoundedRectangle (card.reduced (0.5f), cornerSize, 1.0f);
-    }
-
-    /** A fixed pattern of faint stars that wraps with the window size. */
-    void paintStarField (juce::Graphics& g, int width, int height)
-    {
-        constexpr int numStars = 46;
-        const juce::Colour starCyan (0xff2be4dc);
-
-        if (width <= 0 || height <= 0)
-            return;
-
-        for (int i = 0; i < numStars; ++i)
-        {
-            const auto x = (37 + 149 * i) % width;
-            const auto y = (19 + 83 * i) % height;
-            const auto diameter = 0.7f + 0.35f * (float) (i % 3);
-            const auto colour = i % 7 == 0 ? purple : starCyan;
-
-            g.setColour (colour.withAlpha (0.035f + 0.01f * (float) (i % 4)));
-            g.fillEllipse ((float) x, (float) y, diameter, diameter);
-        }
-    }
-
-    juce::String twoDecimals (double value)
-    {
-        return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
-    }
+juce::String twoDecimals (double value)
+{
+    return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
+}
 }
 
 //==============================================================================
@@ -736,7 +736,8 @@ void ZentharCalculatorAudioProcessorEditor::setUpControls()
     addAndMakeVisible (bpmSlider);
 
     addAndMakeVisible (copyButton);
-    copyButton.onClick = [this] { copyVisibleTable(); };
+    copyButton.onClick = [this]
+    { copyVisibleTable(); };
 }
 
 void ZentharCalculatorAudioProcessorEditor::setUpFooterLabels()

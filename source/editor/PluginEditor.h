@@ -121,8 +121,7 @@ private:
     and controls, the timing table or the note chart, and a footer. It polls
     the processor on a timer and remembers its size in the plug-in state and
     in a per-user settings file. */
-class ZentharCalculatorAudioProcessorEditor : public juce::AudioProcessorEditor
-                                            , private juce::Timer
+class ZentharCalculatorAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit ZentharCalculatorAudioProcessorEditor (ZentharCalculatorAudioProcessor&);

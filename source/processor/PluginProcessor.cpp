@@ -8,43 +8,47 @@
 
 namespace
 {
-    constexpr double defaultManualBpm = 120.0;
-    constexpr double lowestBpm = 1.0;
-    constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
+constexpr double defaultManualBpm = 120.0;
+constexpr double lowestBpm = 1.0;
+constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
 
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    using Processor = ZentharCalculatorAudioProcessor;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { Processor::useHostId, 0 },
+                                                            "Use Host BPM",
+                                                            true));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { Processor::manualBpmId, 0 },
+                                                             "Manual BPM",
+                                                             juce::NormalisableRange<float> (20.0f, 300.0f, 0.01f),
+                                                             static_cast<float> (defaultManualBpm)));
+    return layout;
+}
+
+// Anything not above the floor, NaN included, becomes the floor.
+double atLeastOneBpm (double bpm)
+{
+    return bpm > lowestBpm ? bpm : lowestBpm;
+}
+
+juce::String noteLabel (int divisor)
+{
+    auto label = "1/" + juce::String (divisor);
+
+    switch (divisor)
     {
-        using Processor = ZentharCalculatorAudioProcessor;
-
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { Processor::useHostId, 0 },
-                                                                "Use Host BPM",
-                                                                true));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { Processor::manualBpmId, 0 },
-                                                                 "Manual BPM",
-                                                                 juce::NormalisableRange<float> (20.0f, 300.0f, 0.01f),
-                                                                 static_cast<float> (defaultManualBpm)));
-        return layout;
+        case 1:
+            return label + "\n(1 Bar)";
+        case 2:
+            return label + "\n(2 Beats)";
+        case 4:
+            return label + "\n(1 Beat)";
+        default:
+            return label;
     }
-
-    // Anything not above the floor, NaN included, becomes the floor.
-    double atLeastOneBpm (double bpm)
-    {
-        return bpm > lowestBpm ? bpm : lowestBpm;
-    }
-
-    juce::String noteLabel (int divisor)
-    {
-        auto label = "1/" + juce::String (divisor);
-
-        switch (divisor)
-        {
-            case 1: return label + "\n(1 Bar)";
-            case 2: return label + "\n(2 Beats)";
-            case 4: return label + "\n(1 Beat)";
-            default: return label;
-        }
-    }
+}
 }
 
 //==============================================================================

@@ -10,7 +10,10 @@ class EditorTestAccess
 public:
     using Editor = ZentharCalculatorAudioProcessorEditor;
 
-    explicit EditorTestAccess (Editor& e) : editor (e) {}
+    explicit EditorTestAccess (Editor& e)
+        : editor (e)
+    {
+    }
 
     const juce::Rectangle<int>& bannerArea() const { return editor.bannerArea; }
     const juce::Rectangle<int>& controlStripArea() const { return editor.controlStripArea; }

@@ -8,46 +8,46 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    juce::AudioProcessor::BusesLayout layoutOf (const Set& in, const Set& out)
+juce::AudioProcessor::BusesLayout layoutOf (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    if (! in.isDisabled())
+        layout.inputBuses.add (in);
+    if (! out.isDisabled())
+        layout.outputBuses.add (out);
+    return layout;
+}
+
+/** A processor fed blocks through a play head the test controls. */
+struct ProcessorWithPlayHead : public testing::Test
+{
+    ProcessorWithPlayHead() { processor.setPlayHead (&playHead); }
+
+    void runBlock()
     {
-        juce::AudioProcessor::BusesLayout layout;
-        if (! in.isDisabled())
-            layout.inputBuses.add (in);
-        if (! out.isDisabled())
-            layout.outputBuses.add (out);
-        return layout;
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
     }
 
-    /** A processor fed blocks through a play head the test controls. */
-    struct ProcessorWithPlayHead : public testing::Test
+    void runBlockWithTempo (std::optional<double> bpm)
     {
-        ProcessorWithPlayHead() { processor.setPlayHead (&playHead); }
+        playHead.bpm = bpm;
+        runBlock();
+    }
 
-        void runBlock()
-        {
-            juce::AudioBuffer<float> buffer (2, 64);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-        }
+    void setParameter (const char* id, float realValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    }
 
-        void runBlockWithTempo (std::optional<double> bpm)
-        {
-            playHead.bpm = bpm;
-            runBlock();
-        }
-
-        void setParameter (const char* id, float realValue)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-        }
-
-        TestPlayHead playHead;
-        ZentharCalculatorAudioProcessor processor;
-    };
+    TestPlayHead playHead;
+    ZentharCalculatorAudioProcessor processor;
+};
 }
 
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)

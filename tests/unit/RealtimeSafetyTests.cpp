@@ -10,33 +10,33 @@
 // made on a thread while that thread has asked for counting.
 namespace
 {
-    thread_local bool countAllocations = false;
-    thread_local long allocationCount = 0;
+thread_local bool countAllocations = false;
+thread_local long allocationCount = 0;
 
-    void* allocate (std::size_t size)
+void* allocate (std::size_t size)
+{
+    if (countAllocations)
+        ++allocationCount;
+
+    if (auto* memory = std::malloc (size == 0 ? 1 : size))
+        return memory;
+
+    throw std::bad_alloc();
+}
+
+/** Counts the allocations made on this thread during its lifetime. */
+struct AllocationCounter
+{
+    AllocationCounter()
     {
-        if (countAllocations)
-            ++allocationCount;
-
-        if (auto* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
-
-        throw std::bad_alloc();
+        allocationCount = 0;
+        countAllocations = true;
     }
 
-    /** Counts the allocations made on this thread during its lifetime. */
-    struct AllocationCounter
-    {
-        AllocationCounter()
-        {
-            allocationCount = 0;
-            countAllocations = true;
-        }
+    ~AllocationCounter() { countAllocations = false; }
 
-        ~AllocationCounter() { countAllocations = false; }
-
-        long count() const { return allocationCount; }
-    };
+    long count() const { return allocationCount; }
+};
 }
 
 void* operator new (std::size_t size) { return allocate (size); }

@@ -4,58 +4,58 @@
 
 namespace
 {
-    constexpr juce::uint32 blobMagic = 0x21324356;
+constexpr juce::uint32 blobMagic = 0x21324356;
 
-    juce::MemoryBlock blobWithXml (const juce::String& xml, int storedLength = -1)
+juce::MemoryBlock blobWithXml (const juce::String& xml, int storedLength = -1)
+{
+    juce::MemoryOutputStream out;
+    const auto text = xml.toRawUTF8();
+    const auto length = static_cast<int> (xml.getNumBytesAsUTF8());
+    out.writeInt (static_cast<int> (blobMagic));
+    out.writeInt (storedLength >= 0 ? storedLength : length);
+    out.write (text, static_cast<size_t> (length));
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String document (const juce::String& tag, const juce::String& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + ">" + children + "</" + tag + ">";
+}
+
+/** A processor whose parameters the test has moved away from the defaults. */
+struct SessionState : public testing::Test
+{
+    SessionState()
     {
-        juce::MemoryOutputStream out;
-        const auto text = xml.toRawUTF8();
-        const auto length = static_cast<int> (xml.getNumBytesAsUTF8());
-        out.writeInt (static_cast<int> (blobMagic));
-        out.writeInt (storedLength >= 0 ? storedLength : length);
-        out.write (text, static_cast<size_t> (length));
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        setReal (processor, "useHost", 0.0f);
+        setReal (processor, "manualBpm", 140.0f);
     }
 
-    juce::String document (const juce::String& tag, const juce::String& children)
+    static void setReal (ZentharCalculatorAudioProcessor& p, const char* id, float value)
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + ">" + children + "</" + tag + ">";
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    /** A processor whose parameters the test has moved away from the defaults. */
-    struct SessionState : public testing::Test
+    static float real (ZentharCalculatorAudioProcessor& p, const char* id)
     {
-        SessionState()
-        {
-            setReal (processor, "useHost", 0.0f);
-            setReal (processor, "manualBpm", 140.0f);
-        }
+        return p.parameters.getRawParameterValue (id)->load();
+    }
 
-        static void setReal (ZentharCalculatorAudioProcessor& p, const char* id, float value)
-        {
-            auto* parameter = p.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+    void restore (const juce::MemoryBlock& blob)
+    {
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    }
 
-        static float real (ZentharCalculatorAudioProcessor& p, const char* id)
-        {
-            return p.parameters.getRawParameterValue (id)->load();
-        }
+    void expectUnchanged()
+    {
+        EXPECT_FLOAT_EQ (real (processor, "useHost"), 0.0f);
+        EXPECT_FLOAT_EQ (real (processor, "manualBpm"), 140.0f);
+    }
 
-        void restore (const juce::MemoryBlock& blob)
-        {
-            processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-        }
-
-        void expectUnchanged()
-        {
-            EXPECT_FLOAT_EQ (real (processor, "useHost"), 0.0f);
-            EXPECT_FLOAT_EQ (real (processor, "manualBpm"), 140.0f);
-        }
-
-        ZentharCalculatorAudioProcessor processor;
-    };
+    ZentharCalculatorAudioProcessor processor;
+};
 }
 
 TEST (StateBlob, FreshInstanceWritesTheFrameworkWrapperAroundParameters)

@@ -10,37 +10,37 @@
 
 namespace
 {
-    using Row = ZentharCalculatorAudioProcessor::DisplayRow;
+using Row = ZentharCalculatorAudioProcessor::DisplayRow;
 
-    std::vector<Row> rowsAt (double bpm)
-    {
-        ZentharCalculatorAudioProcessor processor;
-        return processor.buildRows (bpm);
-    }
+std::vector<Row> rowsAt (double bpm)
+{
+    ZentharCalculatorAudioProcessor processor;
+    return processor.buildRows (bpm);
+}
 
-    void expectRow (const Row& actual, const Row& expected)
-    {
-        EXPECT_EQ (actual.label, expected.label);
-        EXPECT_EQ (actual.normal, expected.normal) << expected.label;
-        EXPECT_EQ (actual.dotted, expected.dotted) << expected.label;
-        EXPECT_EQ (actual.triplet, expected.triplet) << expected.label;
-    }
+void expectRow (const Row& actual, const Row& expected)
+{
+    EXPECT_EQ (actual.label, expected.label);
+    EXPECT_EQ (actual.normal, expected.normal) << expected.label;
+    EXPECT_EQ (actual.dotted, expected.dotted) << expected.label;
+    EXPECT_EQ (actual.triplet, expected.triplet) << expected.label;
+}
 
-    const std::vector<Row> rowsAt120 {
-        { "1/1\n(1 Bar)", "2000.00 ms / 0.50 Hz", "3000.00 ms / 0.33 Hz", "1333.33 ms / 0.75 Hz" },
-        { "1/2\n(2 Beats)", "1000.00 ms / 1.00 Hz", "1500.00 ms / 0.67 Hz", "666.67 ms / 1.50 Hz" },
-        { "1/4\n(1 Beat)", "500.00 ms / 2.00 Hz", "750.00 ms / 1.33 Hz", "333.33 ms / 3.00 Hz" },
-        { "1/8", "250.00 ms / 4.00 Hz", "375.00 ms / 2.67 Hz", "166.67 ms / 6.00 Hz" },
-        { "1/16", "125.00 ms / 8.00 Hz", "187.50 ms / 5.33 Hz", "83.33 ms / 12.00 Hz" },
-        { "1/32", "62.50 ms / 16.00 Hz", "93.75 ms / 10.67 Hz", "41.67 ms / 24.00 Hz" },
-        { "1/64", "31.25 ms / 32.00 Hz", "46.88 ms / 21.33 Hz", "20.83 ms / 48.00 Hz" },
-        { "1/128", "15.62 ms / 64.00 Hz", "23.44 ms / 42.67 Hz", "10.42 ms / 96.00 Hz" },
-        { "1/256", "7.81 ms / 128.00 Hz", "11.72 ms / 85.33 Hz", "5.21 ms / 192.00 Hz" },
-        { "1/512", "3.91 ms / 256.00 Hz", "5.86 ms / 170.67 Hz", "2.60 ms / 384.00 Hz" },
-    };
+const std::vector<Row> rowsAt120 {
+    { "1/1\n(1 Bar)", "2000.00 ms / 0.50 Hz", "3000.00 ms / 0.33 Hz", "1333.33 ms / 0.75 Hz" },
+    { "1/2\n(2 Beats)", "1000.00 ms / 1.00 Hz", "1500.00 ms / 0.67 Hz", "666.67 ms / 1.50 Hz" },
+    { "1/4\n(1 Beat)", "500.00 ms / 2.00 Hz", "750.00 ms / 1.33 Hz", "333.33 ms / 3.00 Hz" },
+    { "1/8", "250.00 ms / 4.00 Hz", "375.00 ms / 2.67 Hz", "166.67 ms / 6.00 Hz" },
+    { "1/16", "125.00 ms / 8.00 Hz", "187.50 ms / 5.33 Hz", "83.33 ms / 12.00 Hz" },
+    { "1/32", "62.50 ms / 16.00 Hz", "93.75 ms / 10.67 Hz", "41.67 ms / 24.00 Hz" },
+    { "1/64", "31.25 ms / 32.00 Hz", "46.88 ms / 21.33 Hz", "20.83 ms / 48.00 Hz" },
+    { "1/128", "15.62 ms / 64.00 Hz", "23.44 ms / 42.67 Hz", "10.42 ms / 96.00 Hz" },
+    { "1/256", "7.81 ms / 128.00 Hz", "11.72 ms / 85.33 Hz", "5.21 ms / 192.00 Hz" },
+    { "1/512", "3.91 ms / 256.00 Hz", "5.86 ms / 170.67 Hz", "2.60 ms / 384.00 Hz" },
+};
 
-    const Row firstRowAt1 { "1/1\n(1 Bar)", "240000.00 ms / 0.00 Hz", "360000.00 ms / 0.00 Hz", "160000.00 ms / 0.01 Hz" };
-    const Row lastRowAt1 { "1/512", "468.75 ms / 2.13 Hz", "703.12 ms / 1.42 Hz", "312.50 ms / 3.20 Hz" };
+const Row firstRowAt1 { "1/1\n(1 Bar)", "240000.00 ms / 0.00 Hz", "360000.00 ms / 0.00 Hz", "160000.00 ms / 0.01 Hz" };
+const Row lastRowAt1 { "1/512", "468.75 ms / 2.13 Hz", "703.12 ms / 1.42 Hz", "312.50 ms / 3.20 Hz" };
 }
 
 TEST (TimingRows, TheWholeTableAt120Bpm)
