@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "support/PixelChecks.h"
 #include "support/RecordingContext.h"
+#include "support/ScopedGermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -331,20 +332,14 @@ TEST_F (TableModels, ChartClipboardTextHoldsTheWholeChart)
 
 TEST_F (TableModels, ChartNumbersKeepTheirPointUnderACommaLocale)
 {
-    // A host may install a German locale for the whole process, in C and C++.
-    const std::locale previous;
-    const std::string previousC = std::setlocale (LC_ALL, nullptr);
-
-    std::locale german;
-    ASSERT_NO_THROW (german = std::locale ("de_DE.UTF-8")) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
-    std::locale::global (german);
-    std::setlocale (LC_ALL, "de_DE.UTF-8");
-
-    const auto text = chart.buildClipboardText();
-    const auto runs = textOfCell (chart, 0, 10, 100, 40);
-
-    std::setlocale (LC_ALL, previousC.c_str());
-    std::locale::global (previous);
+    juce::String text;
+    std::vector<RecordingContext::TextRun> runs;
+    {
+        const ScopedGermanLocale german;
+        ASSERT_TRUE (german.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
+        text = chart.buildClipboardText();
+        runs = textOfCell (chart, 0, 10, 100, 40);
+    }
 
     EXPECT_TRUE (text.contains ("\t440.00\t")) << text;
     EXPECT_TRUE (text.contains ("\t4186.01\n")) << text;

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ScopedGermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -110,25 +111,20 @@ TEST (NumberText, TwoDecimalsRoundHalfToEven)
 
 TEST (NumberText, CellsIgnoreACommaDecimalGroupingLocale)
 {
-    // A host may install a German locale for the whole process, in C and C++.
-    const std::locale previous;
-    const std::string previousC = std::setlocale (LC_ALL, nullptr);
+    std::vector<Row> rows;
+    juce::String cell;
+    {
+        const ScopedGermanLocale german;
+        ASSERT_TRUE (german.isActive()) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
 
-    std::locale german;
-    ASSERT_NO_THROW (german = std::locale ("de_DE.UTF-8")) << "the de_DE.UTF-8 locale is missing: run scripts/setup.sh";
-    std::locale::global (german);
-    std::setlocale (LC_ALL, "de_DE.UTF-8");
+        // Prove the locale really groups and uses a comma before trusting the test.
+        std::ostringstream probe;
+        probe << std::fixed << std::setprecision (2) << 2000.0;
+        EXPECT_EQ (probe.str(), "2.000,00");
 
-    // Prove the locale really groups and uses a comma before trusting the test.
-    std::ostringstream probe;
-    probe << std::fixed << std::setprecision (2) << 2000.0;
-    EXPECT_EQ (probe.str(), "2.000,00");
-
-    const auto rows = rowsAt (120.0);
-    const auto cell = ZentharCalculatorAudioProcessor::formatCell (123456.789, 0.5);
-
-    std::setlocale (LC_ALL, previousC.c_str());
-    std::locale::global (previous);
+        rows = rowsAt (120.0);
+        cell = ZentharCalculatorAudioProcessor::formatCell (123456.789, 0.5);
+    }
 
     expectRow (rows.front(), rowsAt120.front());
     EXPECT_EQ (cell, "123456.79 ms / 0.50 Hz");
