@@ -12,99 +12,100 @@
 
 namespace
 {
-    using Editor = ZentharCalculatorAudioProcessorEditor;
-    using Rect = juce::Rectangle<int>;
+using Editor = ZentharCalculatorAudioProcessorEditor;
+using Rect = juce::Rectangle<int>;
 
-    constexpr int referenceWidth = 1180, referenceHeight = 860;
+constexpr int referenceWidth = 1180, referenceHeight = 860;
 
-    const juce::Colour backgroundTopLeft { 0xff07141d };
-    const juce::Colour ink { 0xff02070c };
-    const juce::Colour navy { 0xff10232f };
-    const juce::Colour navyDeep { 0xff0a1822 };
-    const juce::Colour bannerBacking { 0xff031018 };
+const juce::Colour backgroundTopLeft { 0xff07141d };
+const juce::Colour ink { 0xff02070c };
+const juce::Colour navy { 0xff10232f };
+const juce::Colour navyDeep { 0xff0a1822 };
+const juce::Colour bannerBacking { 0xff031018 };
 
-    constexpr float shadeAlpha = 0x47 / 255.0f;
+constexpr float shadeAlpha = 0x47 / 255.0f;
 
-    /** The window's background gradient alone, painted at a window size. */
-    juce::Image paintBackgroundGradient (int width, int height)
+/** The window's background gradient alone, painted at a window size. */
+juce::Image paintBackgroundGradient (int width, int height)
+{
+    auto image = makeCanvas (width, height);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (backgroundTopLeft, 0.0f, 0.0f, ink, (float) width, (float) height, false));
+    g.fillAll();
+    return image;
+}
+
+/** Passes when a pixel shows a line colour, at the given coverage, over
+        whatever the reference pixel next to the line shows. */
+testing::AssertionResult showsLineOver (const juce::Image& image,
+                                        juce::Point<int> onLine,
+                                        juce::Point<int> beside,
+                                        juce::Colour line,
+                                        float coverage = 1.0f)
+{
+    const auto under = image.getPixelAt (beside.x, beside.y);
+    return pixelIs (image, onLine.x, onLine.y, under.overlaidWith (line.withMultipliedAlpha (coverage)), 3);
+}
+
+/** A 1-pixel outline on the outermost pixels of an area: on its left and
+        right edges in the given row, on its top and bottom edges in the middle
+        column, and not one pixel further out. */
+void expectOutlined (const juce::Image& image, Rect area, juce::Colour line, int row)
+{
+    constexpr int inset = 5;
+    const auto left = area.getX(), right = area.getRight() - 1;
+    const auto top = area.getY(), bottom = area.getBottom() - 1;
+    const auto middle = area.getCentreX();
+
+    EXPECT_TRUE (showsLineOver (image, { left, row }, { left + inset, row }, line)) << "left edge";
+    EXPECT_TRUE (showsLineOver (image, { right, row }, { right - inset, row }, line)) << "right edge";
+    EXPECT_TRUE (showsLineOver (image, { middle, top }, { middle, top + inset }, line)) << "top edge";
+    EXPECT_TRUE (showsLineOver (image, { middle, bottom }, { middle, bottom - inset }, line)) << "bottom edge";
+    EXPECT_FALSE (showsLineOver (image, { left - 1, row }, { left + inset, row }, line)) << "left of the area";
+    EXPECT_FALSE (showsLineOver (image, { middle, bottom + 1 }, { middle, bottom - inset }, line)) << "below the area";
+}
+
+/** Mean colour of the pixels of an area. */
+juce::Colour meanColour (const juce::Image& image, Rect area)
+{
+    double red = 0.0, green = 0.0, blue = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            red += pixel.getRed();
+            green += pixel.getGreen();
+            blue += pixel.getBlue();
+        }
+    }
+
+    const auto count = (double) area.getWidth() * area.getHeight();
+    const auto channel = [count] (double sum)
+    { return (juce::uint8) juce::roundToInt (sum / count); };
+    return juce::Colour::fromRGB (channel (red), channel (green), channel (blue));
+}
+
+/** A processor with its editor, painted without the children on top. */
+class EditorPaint : public testing::Test
+{
+protected:
+    EditorPaint() { editor.setSize (referenceWidth, referenceHeight); }
+
+    juce::Image paintBehindChildren (int width = referenceWidth, int height = referenceHeight)
+    {
+        editor.setSize (width, height);
         auto image = makeCanvas (width, height);
         juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (backgroundTopLeft, 0.0f, 0.0f, ink, (float) width, (float) height, false));
-        g.fillAll();
+        editor.paint (g);
         return image;
     }
 
-    /** Passes when a pixel shows a line colour, at the given coverage, over
-        whatever the reference pixel next to the line shows. */
-    testing::AssertionResult showsLineOver (const juce::Image& image,
-                                            juce::Point<int> onLine,
-                                            juce::Point<int> beside,
-                                            juce::Colour line,
-                                            float coverage = 1.0f)
-    {
-        const auto under = image.getPixelAt (beside.x, beside.y);
-        return pixelIs (image, onLine.x, onLine.y, under.overlaidWith (line.withMultipliedAlpha (coverage)), 3);
-    }
-
-    /** A 1-pixel outline on the outermost pixels of an area: on its left and
-        right edges in the given row, on its top and bottom edges in the middle
-        column, and not one pixel further out. */
-    void expectOutlined (const juce::Image& image, Rect area, juce::Colour line, int row)
-    {
-        constexpr int inset = 5;
-        const auto left = area.getX(), right = area.getRight() - 1;
-        const auto top = area.getY(), bottom = area.getBottom() - 1;
-        const auto middle = area.getCentreX();
-
-        EXPECT_TRUE (showsLineOver (image, { left, row }, { left + inset, row }, line)) << "left edge";
-        EXPECT_TRUE (showsLineOver (image, { right, row }, { right - inset, row }, line)) << "right edge";
-        EXPECT_TRUE (showsLineOver (image, { middle, top }, { middle, top + inset }, line)) << "top edge";
-        EXPECT_TRUE (showsLineOver (image, { middle, bottom }, { middle, bottom - inset }, line)) << "bottom edge";
-        EXPECT_FALSE (showsLineOver (image, { left - 1, row }, { left + inset, row }, line)) << "left of the area";
-        EXPECT_FALSE (showsLineOver (image, { middle, bottom + 1 }, { middle, bottom - inset }, line)) << "below the area";
-    }
-
-    /** Mean colour of the pixels of an area. */
-    juce::Colour meanColour (const juce::Image& image, Rect area)
-    {
-        double red = 0.0, green = 0.0, blue = 0.0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto pixel = image.getPixelAt (x, y);
-                red += pixel.getRed();
-                green += pixel.getGreen();
-                blue += pixel.getBlue();
-            }
-        }
-
-        const auto count = (double) area.getWidth() * area.getHeight();
-        const auto channel = [count] (double sum) { return (juce::uint8) juce::roundToInt (sum / count); };
-        return juce::Colour::fromRGB (channel (red), channel (green), channel (blue));
-    }
-
-    /** A processor with its editor, painted without the children on top. */
-    class EditorPaint : public testing::Test
-    {
-    protected:
-        EditorPaint() { editor.setSize (referenceWidth, referenceHeight); }
-
-        juce::Image paintBehindChildren (int width = referenceWidth, int height = referenceHeight)
-        {
-            editor.setSize (width, height);
-            auto image = makeCanvas (width, height);
-            juce::Graphics g (image);
-            editor.paint (g);
-            return image;
-        }
-
-        ZentharCalculatorAudioProcessor processor;
-        Editor editor { processor };
-        EditorTestAccess access { editor };
-    };
+    ZentharCalculatorAudioProcessor processor;
+    Editor editor { processor };
+    EditorTestAccess access { editor };
+};
 }
 
 //==============================================================================
@@ -142,7 +143,8 @@ TEST_F (EditorPaint, StarsBlendFaintlyOverTheGradientAndMoveWithTheWindowSize)
             g.fillEllipse ((float) c.corner.x, (float) c.corner.y, c.diameter, c.diameter);
         }
 
-        const auto around = [] (juce::Point<int> corner) { return Rect (corner.x - 1, corner.y - 1, 4, 4); };
+        const auto around = [] (juce::Point<int> corner)
+        { return Rect (corner.x - 1, corner.y - 1, 4, 4); };
         const auto matchesAround = [&image] (const juce::Image& reference, Rect block)
         {
             for (int y = block.getY(); y < block.getBottom(); ++y)
@@ -178,7 +180,8 @@ TEST_F (EditorPaint, StarPatternIsFixedAndWrapsWithTheWindowSize)
         SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
         editor.setSize (size.x, size.y);
 
-        const auto recording = recordPainting (size.x, size.y, [this] (juce::Graphics& g) { editor.paint (g); });
+        const auto recording = recordPainting (size.x, size.y, [this] (juce::Graphics& g)
+                                               { editor.paint (g); });
 
         std::vector<RecordingContext::Fill> stars;
         for (const auto& fill : recording.fills)
@@ -333,8 +336,7 @@ TEST_F (EditorPaint, CardsPanelAndFooterLineSitWhereTheLayoutPutThem)
     }
 
     const auto panelCentre = access.tableCardArea().getCentre();
-    EXPECT_TRUE (pixelIs (image, panelCentre.x, panelCentre.y,
-                          gradient.getPixelAt (panelCentre.x, panelCentre.y).overlaidWith (juce::Colour (0xd10a1822)), 1))
+    EXPECT_TRUE (pixelIs (image, panelCentre.x, panelCentre.y, gradient.getPixelAt (panelCentre.x, panelCentre.y).overlaidWith (juce::Colour (0xd10a1822)), 1))
         << "the table panel lets the background through";
 
     // The footer line is centred on the footer's top edge, half covering the

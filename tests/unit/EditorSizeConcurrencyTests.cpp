@@ -8,63 +8,63 @@
 
 namespace
 {
-    using Editor = ZentharCalculatorAudioProcessorEditor;
+using Editor = ZentharCalculatorAudioProcessorEditor;
 
-    constexpr int numResizes = 150;
-    constexpr int numDirectStores = 100000;
-    constexpr int maxStateSaves = 1000000;
-    constexpr int widthStep = 37; // co-prime with the width range, so every resize changes the size
+constexpr int numResizes = 150;
+constexpr int numDirectStores = 100000;
+constexpr int maxStateSaves = 1000000;
+constexpr int widthStep = 37; // co-prime with the width range, so every resize changes the size
 
-    /** Heights are tied to widths one to one, so a saved width and height
+/** Heights are tied to widths one to one, so a saved width and height
         that come from different resizes never pass for a pair. */
-    int heightForWidth (int width)
-    {
-        return Editor::minHeight + (width - Editor::minWidth);
-    }
+int heightForWidth (int width)
+{
+    return Editor::minHeight + (width - Editor::minWidth);
+}
 
-    int nthWidth (int n)
-    {
-        return Editor::minWidth + (n * widthStep) % (Editor::maxWidth - Editor::minWidth + 1);
-    }
+int nthWidth (int n)
+{
+    return Editor::minWidth + (n * widthStep) % (Editor::maxWidth - Editor::minWidth + 1);
+}
 
-    /** Removes the settings file that the editor writes when it closes. */
-    struct SettingsFileRemover
-    {
-        ~SettingsFileRemover() { Editor::settingsFileOptions().getDefaultFile().deleteFile(); }
-    };
+/** Removes the settings file that the editor writes when it closes. */
+struct SettingsFileRemover
+{
+    ~SettingsFileRemover() { Editor::settingsFileOptions().getDefaultFile().deleteFile(); }
+};
 
-    /** What a saved state says about the editor size; empty when it holds a
+/** What a saved state says about the editor size; empty when it holds a
         matching pair, else what is wrong with it. */
-    juce::String findFaultInSavedSize (const juce::MemoryBlock& blob)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+juce::String findFaultInSavedSize (const juce::MemoryBlock& blob)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
 
-        if (xml == nullptr)
-            return "the state does not parse";
+    if (xml == nullptr)
+        return "the state does not parse";
 
-        if (! xml->hasAttribute ("editorWidth") || ! xml->hasAttribute ("editorHeight"))
-            return "the state has no size: " + xml->toString();
+    if (! xml->hasAttribute ("editorWidth") || ! xml->hasAttribute ("editorHeight"))
+        return "the state has no size: " + xml->toString();
 
-        const auto width = xml->getIntAttribute ("editorWidth");
-        const auto height = xml->getIntAttribute ("editorHeight");
+    const auto width = xml->getIntAttribute ("editorWidth");
+    const auto height = xml->getIntAttribute ("editorHeight");
 
-        if (height != heightForWidth (width))
-            return "torn size " + juce::String (width) + " x " + juce::String (height);
+    if (height != heightForWidth (width))
+        return "torn size " + juce::String (width) + " x " + juce::String (height);
 
-        return {};
-    }
+    return {};
+}
 
-    /** Saves the state on another thread, as a host does, again and again
+/** Saves the state on another thread, as a host does, again and again
         until the writer returns, and checks every saved size. */
-    template <typename Writer>
-    void saveStateWhile (ZentharCalculatorAudioProcessor& processor, Writer&& writer)
-    {
-        std::atomic<bool> writerDone { false };
-        std::atomic<int> numSaves { 0 }, faultySaves { 0 };
-        juce::String firstFault; // written by the saving thread, read after it has joined
+template <typename Writer>
+void saveStateWhile (ZentharCalculatorAudioProcessor& processor, Writer&& writer)
+{
+    std::atomic<bool> writerDone { false };
+    std::atomic<int> numSaves { 0 }, faultySaves { 0 };
+    juce::String firstFault; // written by the saving thread, read after it has joined
 
-        std::thread host ([&]
-        {
+    std::thread host ([&]
+                      {
             while (! writerDone && numSaves < maxStateSaves)
             {
                 juce::MemoryBlock blob;
@@ -75,23 +75,22 @@ namespace
 
                 if (fault.isNotEmpty() && faultySaves++ == 0)
                     firstFault = fault;
-            }
-        });
+            } });
 
-        const auto lastWidth = writer();
-        writerDone = true;
-        host.join();
+    const auto lastWidth = writer();
+    writerDone = true;
+    host.join();
 
-        EXPECT_EQ (faultySaves.load(), 0) << firstFault << " (" << numSaves.load() << " saves)";
-        EXPECT_GT (numSaves.load(), 0);
+    EXPECT_EQ (faultySaves.load(), 0) << firstFault << " (" << numSaves.load() << " saves)";
+    EXPECT_GT (numSaves.load(), 0);
 
-        juce::MemoryBlock finalState;
-        processor.getStateInformation (finalState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (finalState.getData(), (int) finalState.getSize());
-        ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getIntAttribute ("editorWidth"), lastWidth);
-        EXPECT_EQ (xml->getIntAttribute ("editorHeight"), heightForWidth (lastWidth));
-    }
+    juce::MemoryBlock finalState;
+    processor.getStateInformation (finalState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (finalState.getData(), (int) finalState.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("editorWidth"), lastWidth);
+    EXPECT_EQ (xml->getIntAttribute ("editorHeight"), heightForWidth (lastWidth));
+}
 }
 
 // The host saves the state on its own thread while the user drags the
@@ -118,12 +117,11 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheEditorResizesHoldsAMatchingSize)
         << "a resize on screen stores the size";
 
     saveStateWhile (processor, [&editor]
-    {
+                    {
         for (int i = 1; i <= numResizes; ++i)
             editor.setSize (nthWidth (i), heightForWidth (nthWidth (i)));
 
-        return nthWidth (numResizes);
-    });
+        return nthWidth (numResizes); });
 }
 
 // Each resize on screen asks the window system whether the window is
@@ -135,10 +133,9 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheSizeIsStoredHoldsAMatchingSize)
     processor.storeEditorSize (nthWidth (0), heightForWidth (nthWidth (0)));
 
     saveStateWhile (processor, [&processor]
-    {
+                    {
         for (int i = 1; i <= numDirectStores; ++i)
             processor.storeEditorSize (nthWidth (i), heightForWidth (nthWidth (i)));
 
-        return nthWidth (numDirectStores);
-    });
+        return nthWidth (numDirectStores); });
 }
