@@ -628,7 +628,8 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     const juce::Point<int> fileSize { properties->getIntValue (editorWidthKey, defaultWidth),
                                       properties->getIntValue (editorHeightKey, defaultHeight) };
-    const auto size = chooseInitialSize (processorRef.parameters.state, fileSize, userAreaHeight);
+    // A size saved with the session wins over the per-user file.
+    const auto size = chooseInitialSize (processorRef.getStoredEditorSize (fileSize), userAreaHeight);
     setSize (size.x, size.y);
 
     bannerImage = juce::ImageCache::getFromMemory (BinaryData::zenthar_calculator_banner_png,
@@ -678,18 +679,14 @@ juce::PropertiesFile::Options ZentharCalculatorAudioProcessorEditor::settingsFil
     return options;
 }
 
-juce::Point<int> ZentharCalculatorAudioProcessorEditor::chooseInitialSize (const juce::ValueTree& state,
-                                                                           juce::Point<int> fileSize,
+juce::Point<int> ZentharCalculatorAudioProcessorEditor::chooseInitialSize (juce::Point<int> rememberedSize,
                                                                            std::optional<int> displayUserAreaHeight)
 {
     const auto ceiling = displayUserAreaHeight.has_value()
                              ? juce::jlimit (minHeight, maxHeight, *displayUserAreaHeight - displayCeilingMargin)
                              : maxHeight;
 
-    const auto width = static_cast<int> (state.getProperty (editorWidthKey, fileSize.x));
-    const auto height = static_cast<int> (state.getProperty (editorHeightKey, fileSize.y));
-
-    return { juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, ceiling, height) };
+    return { juce::jlimit (minWidth, maxWidth, rememberedSize.x), juce::jlimit (minHeight, ceiling, rememberedSize.y) };
 }
 
 //==============================================================================

@@ -142,12 +142,10 @@ public:
     static constexpr int minWidth = 1040, minHeight = 620, maxWidth = 1600, maxHeight = 1250;
     static constexpr int defaultWidth = 1180, defaultHeight = 860;
 
-    /** The size a new editor opens at: the size saved in the plug-in state,
-        else the one in the settings file, limited to the resize limits and to
-        the usable height of the display (less room for the host's title bar). */
-    static juce::Point<int> chooseInitialSize (const juce::ValueTree& state,
-                                               juce::Point<int> fileSize,
-                                               std::optional<int> displayUserAreaHeight);
+    /** The size a new editor opens at: the remembered size limited to the
+        resize limits and to the usable height of the display, less room for
+        the host's title bar. */
+    static juce::Point<int> chooseInitialSize (juce::Point<int> rememberedSize, std::optional<int> displayUserAreaHeight);
 
     /** The part of the banner picture shown in an inner banner area of the
         given size: a fixed scale, centred on the picture's middle. */

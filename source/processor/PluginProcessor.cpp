@@ -9,6 +9,9 @@
 namespace
 {
 constexpr double defaultManualBpm = 120.0;
+
+const juce::Identifier editorWidthKey ("editorWidth");
+const juce::Identifier editorHeightKey ("editorHeight");
 constexpr double lowestBpm = 1.0;
 constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
 
@@ -130,11 +133,16 @@ void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int
 
 void ZentharCalculatorAudioProcessor::storeEditorSize (int width, int height)
 {
-    static const juce::Identifier widthKey ("editorWidth"), heightKey ("editorHeight");
-
     const juce::ScopedLock lock (stateLock);
-    parameters.state.setProperty (widthKey, width, nullptr);
-    parameters.state.setProperty (heightKey, height, nullptr);
+    parameters.state.setProperty (editorWidthKey, width, nullptr);
+    parameters.state.setProperty (editorHeightKey, height, nullptr);
+}
+
+juce::Point<int> ZentharCalculatorAudioProcessor::getStoredEditorSize (juce::Point<int> fallback) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return { static_cast<int> (parameters.state.getProperty (editorWidthKey, fallback.x)),
+             static_cast<int> (parameters.state.getProperty (editorHeightKey, fallback.y)) };
 }
 
 void ZentharCalculatorAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const

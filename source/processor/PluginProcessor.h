@@ -69,6 +69,10 @@ public:
         state on another thread at the same moment. */
     void storeEditorSize (int width, int height);
 
+    /** The editor size stored on the parameter state, each dimension falling
+        back to the given one when the state has none. Guarded like the write. */
+    juce::Point<int> getStoredEditorSize (juce::Point<int> fallback) const;
+
     static constexpr const char* useHostId = "useHost";
     static constexpr const char* manualBpmId = "manualBpm";
 

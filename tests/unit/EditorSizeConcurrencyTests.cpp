@@ -139,3 +139,34 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheSizeIsStoredHoldsAMatchingSize)
 
         return nthWidth (numDirectStores); });
 }
+
+// A host may restore a session on its own thread while the window opens: the
+// editor reads the remembered size under the same guard as the restore, so
+// it never reads a tree that is being replaced.
+TEST (EditorSizeConcurrency, EditorsOpenWhileTheHostRestoresState)
+{
+    constexpr int numEditors = 40;
+    const SettingsFileRemover removeSettingsFile;
+
+    ZentharCalculatorAudioProcessor source;
+    source.storeEditorSize (1200, 900);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    ZentharCalculatorAudioProcessor processor;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+                      {
+        while (! done)
+            processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
+
+    for (int i = 0; i < numEditors; ++i)
+    {
+        Editor editor (processor);
+        EXPECT_TRUE (editor.getWidth() == 1200 || editor.getWidth() == Editor::defaultWidth) << editor.getWidth();
+    }
+
+    done = true;
+    host.join();
+}

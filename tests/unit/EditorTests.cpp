@@ -276,15 +276,26 @@ TEST (EditorInitialSize, SavedStateBeatsTheFileWithinLimitsAndTheDisplay)
 
     for (const auto& c : cases)
     {
-        juce::ValueTree state ("PARAMETERS");
+        ZentharCalculatorAudioProcessor processor;
         if (c.saved.has_value())
-        {
-            state.setProperty ("editorWidth", c.saved->x, nullptr);
-            state.setProperty ("editorHeight", c.saved->y, nullptr);
-        }
+            processor.storeEditorSize (c.saved->x, c.saved->y);
 
-        EXPECT_EQ (Editor::chooseInitialSize (state, c.file, c.userAreaHeight), c.expected) << c.name;
+        const auto remembered = processor.getStoredEditorSize (c.file);
+        EXPECT_EQ (Editor::chooseInitialSize (remembered, c.userAreaHeight), c.expected) << c.name;
     }
+}
+
+TEST_F (EditorFixture, ASizeRestoredWithTheSessionOpensTheNextEditor)
+{
+    ZentharCalculatorAudioProcessor saved;
+    saved.storeEditorSize (1200, 900);
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    auto& e = openEditor();
+    EXPECT_EQ (e.getWidth(), 1200);
+    EXPECT_EQ (e.getHeight(), 900);
 }
 
 TEST_F (EditorFixture, OpensAtTheDefaultSizeOnARealScreen)
