@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 buildDir="${ZENTHAR_BUILD_DIR:-build}"
-cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTHAR_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$buildDir" --target zenthar_bench
 
 benchHome="$(mktemp -d)"

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 buildDir="${ZENTHAR_BUILD_DIR:-build}"
-cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DZENTHAR_BUILD_TESTS=ON -DZENTHAR_BUILD_BENCHMARKS=ON
 cmake --build "$buildDir"
 
 # No test may touch the real user's files: the whole run gets its own HOME.
