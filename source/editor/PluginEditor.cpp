@@ -506,8 +506,8 @@ constexpr double rowRebuildThresholdBpm = 0.001;
 constexpr int displayCeilingMargin = 70;
 constexpr int settingsSaveDelayMs = 500;
 
-const juce::Identifier editorWidthKey ("editorWidth");
-const juce::Identifier editorHeightKey ("editorHeight");
+constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
+constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
 
 const juce::String copyButtonText ("COPY TABLE");
 const juce::String copiedText ("COPIED");

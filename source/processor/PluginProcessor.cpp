@@ -9,9 +9,6 @@
 namespace
 {
 constexpr double defaultManualBpm = 120.0;
-
-const juce::Identifier editorWidthKey ("editorWidth");
-const juce::Identifier editorHeightKey ("editorHeight");
 constexpr double lowestBpm = 1.0;
 constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
 

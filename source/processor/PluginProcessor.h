@@ -76,6 +76,11 @@ public:
     static constexpr const char* useHostId = "useHost";
     static constexpr const char* manualBpmId = "manualBpm";
 
+    /** The keys of the remembered editor size, in the plug-in state and in
+        the per-user settings file alike. */
+    static constexpr const char* editorWidthKey = "editorWidth";
+    static constexpr const char* editorHeightKey = "editorHeight";
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
