@@ -1,8 +1,11 @@
 #include "PluginEditor.h"
 
+#include "../processor/XmlGuard.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -609,6 +612,44 @@ juce::String twoDecimals (double value)
 {
     return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
 }
+
+// A real settings file holds two values in a couple of hundred bytes.
+const XmlGuard::Limits settingsFileLimits { 16 * 1024, 8, 8 };
+
+/** True for a regular file small enough and shaped like a settings file
+    that the framework's reader can take safely. Reads at most one byte
+    beyond the limit, whatever the file claims to be. */
+bool isSafeSettingsFile (const juce::File& file)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error)
+        || file.getSize() > static_cast<juce::int64> (settingsFileLimits.maxBytes))
+        return false;
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    juce::HeapBlock<char> bytes (settingsFileLimits.maxBytes + 1);
+    const auto numRead = stream.read (bytes.get(), static_cast<int> (settingsFileLimits.maxBytes + 1));
+    return numRead > 0 && XmlGuard::isAcceptable (bytes.get(), static_cast<std::size_t> (numRead), settingsFileLimits);
+}
+
+/** The settings file, with the framework reading only what passed the guard.
+    A file that does not pass is removed, so the values start empty (the
+    defaults) and the first save writes a good file in its place; if it
+    cannot be removed, the editor goes without a settings file. */
+std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFile::Options& options)
+{
+    const auto file = options.getDefaultFile();
+
+    if (file.exists() && ! isSafeSettingsFile (file) && ! file.deleteFile())
+        return {};
+
+    return std::make_unique<juce::PropertiesFile> (options);
+}
 }
 
 //==============================================================================
@@ -620,7 +661,7 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
-    properties = std::make_unique<juce::PropertiesFile> (settingsFileOptions());
+    properties = openSettingsFile (settingsFileOptions());
 
     std::optional<int> userAreaHeight;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

@@ -1,16 +1,30 @@
 #include "PluginProcessor.h"
 
 #include "../editor/PluginEditor.h"
+#include "XmlGuard.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr double defaultManualBpm = 120.0;
 constexpr double lowestBpm = 1.0;
 constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
+
+// The framework's XML-in-binary state wrapper: magic number, text length,
+// UTF-8 text, zero byte.
+constexpr juce::uint32 stateMagicNumber = 0x21324356;
+constexpr int stateHeaderBytes = 8;
+
+// A saved state is a few hundred bytes, two levels deep; anything far beyond
+// that did not come from this plug-in.
+const XmlGuard::Limits stateLimits { 64 * 1024, 16, 32 };
+
+// The parameter children of the state tree, as the framework writes them.
+const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
@@ -114,14 +128,38 @@ void ZentharCalculatorAudioProcessor::getStateInformation (juce::MemoryBlock& de
         copyXmlToBinary (*xml, destData);
 }
 
+// The wrapper is read exactly as the framework's getXmlFromBinary reads it (a
+// length that reads as negative or zero is refused, bytes past the stored
+// length are ignored, the text ends at a zero byte), but the text reaches the
+// parser only when the guard accepts it.
+std::unique_ptr<juce::XmlElement> ZentharCalculatorAudioProcessor::readStateDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
+        return {};
+
+    const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (storedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + stateHeaderBytes;
+    auto numBytes = static_cast<std::size_t> (juce::jmin (sizeInBytes - stateHeaderBytes, storedLength));
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
+        numBytes = static_cast<std::size_t> (zero - text);
+
+    return XmlGuard::parse (text, numBytes, stateLimits);
+}
+
 void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateDocument (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+    sanitiseParameterChildren (restored);
     keepParametersMissingFrom (restored);
 
     const juce::ScopedLock lock (stateLock);
@@ -142,12 +180,42 @@ juce::Point<int> ZentharCalculatorAudioProcessor::getStoredEditorSize (juce::Poi
              static_cast<int> (parameters.state.getProperty (editorHeightKey, fallback.y)) };
 }
 
+void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree& restored) const
+{
+    // The framework binds a parameter to the first child whose "id" names it,
+    // whatever the child's type, and takes its "value" as it stands. Only PARAM
+    // children may set a parameter, and only with a finite value within range.
+    for (auto i = restored.getNumChildren(); --i >= 0;)
+    {
+        auto child = restored.getChild (i);
+        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child[idKey].toString()));
+
+        if (parameter == nullptr)
+            continue;
+
+        if (child.getType() != paramType)
+        {
+            restored.removeChild (i, nullptr);
+            continue;
+        }
+
+        if (! child.hasProperty (valueKey))
+            continue;
+
+        const auto value = static_cast<double> (child[valueKey]);
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! std::isfinite (value))
+            child.removeProperty (valueKey, nullptr); // counts as missing: the default
+        else if (value < range.start || value > range.end)
+            child.setProperty (valueKey, juce::jlimit<double> (range.start, range.end, value), nullptr);
+    }
+}
+
 void ZentharCalculatorAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
 {
     // A parameter the document does not mention keeps its current value (the
     // framework would otherwise reset it to its default).
-    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
-
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);

@@ -46,6 +46,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The XML document in a state blob, or null when the blob is not one the
+        plug-in can read safely: the framework's XML-in-binary wrapper around
+        text that passes the XML guard. The root's name is not checked. */
+    static std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeInBytes);
+
     /** The tempo every table is computed for: the host's when the switch is on
         and the host has reported one, else the manual tempo; never below 1. */
     double getEffectiveBpm() const;
@@ -84,6 +89,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    void sanitiseParameterChildren (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
 
     // Serialises the editor's size writes with the host's state save and
