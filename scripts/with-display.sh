@@ -4,29 +4,43 @@
 set -euo pipefail
 
 screen="${ZENTHAR_SCREEN:-1920x1200x24}"
+xvfbPid=""
+wmPid=""
+displayFile="$(mktemp)"
 
-for number in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; then
-        display=":$number"
-        break
-    fi
-done
+cleanUp() {
+    if [ -n "$wmPid" ]; then kill "$wmPid" 2>/dev/null || true; fi
+    if [ -n "$xvfbPid" ]; then kill "$xvfbPid" 2>/dev/null || true; fi
+    rm -f "$displayFile"
+}
+trap cleanUp EXIT
 
-Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+fail() {
+    echo "with-display: $*" >&2
+    exit 1
+}
+
+# Xvfb picks a free display itself and writes its number to the descriptor
+# once it accepts connections.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$displayFile" >/dev/null 2>&1 &
 xvfbPid=$!
-trap 'kill $wmPid $xvfbPid 2>/dev/null || true' EXIT
 
-export DISPLAY="$display"
-for _ in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
+for _ in $(seq 1 200); do
+    if grep -q '^[0-9][0-9]*$' "$displayFile" 2>/dev/null; then break; fi
+    kill -0 "$xvfbPid" 2>/dev/null || fail "Xvfb exited before it was ready"
+    sleep 0.05
 done
+grep -q '^[0-9][0-9]*$' "$displayFile" || fail "Xvfb did not come up within 10 s"
+export DISPLAY=":$(head -n 1 "$displayFile")"
 
 openbox --sm-disable >/dev/null 2>&1 &
 wmPid=$!
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+for _ in $(seq 1 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+    kill -0 "$wmPid" 2>/dev/null || fail "openbox exited before it was ready on $DISPLAY"
+    sleep 0.05
 done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" \
+    || fail "openbox did not come up on $DISPLAY within 10 s"
 
 "$@"
