@@ -31,16 +31,23 @@ for _ in $(seq 1 200); do
     sleep 0.05
 done
 grep -q '^[0-9][0-9]*$' "$displayFile" || fail "Xvfb did not come up within 10 s"
-export DISPLAY=":$(head -n 1 "$displayFile")"
+DISPLAY=":$(head -n 1 "$displayFile")"
+export DISPLAY
+
+# The window manager is ready once it has announced itself and the hints it
+# supports: the framework looks some of those atoms up only if they exist.
+windowManagerIsReady() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" \
+        && xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_WM_STATE"
+}
 
 openbox --sm-disable >/dev/null 2>&1 &
 wmPid=$!
 for _ in $(seq 1 200); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+    if windowManagerIsReady; then break; fi
     kill -0 "$wmPid" 2>/dev/null || fail "openbox exited before it was ready on $DISPLAY"
     sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" \
-    || fail "openbox did not come up on $DISPLAY within 10 s"
+windowManagerIsReady || fail "openbox did not come up on $DISPLAY within 10 s"
 
 "$@"
