@@ -13,6 +13,10 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales
     lilv-utils jalv jackd2
+    # sanitizer and fuzzing builds (clang with its runtimes and symbolizer)
+    clang libclang-rt-14-dev llvm
+    # a compiler cache, picked up by CMake when present
+    ccache
 )
 
 missing=()
