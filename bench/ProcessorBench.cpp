@@ -1,3 +1,4 @@
+#include "../tests/support/TestPlayHead.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -5,17 +6,6 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (128.0);
-        return info;
-    }
-};
 
 /** The least a tempo-aware effect can do per block: ask the play head for
         the position. The plug-in's processBlock is measured against it. */
@@ -57,7 +47,8 @@ template <typename Processor>
 void processStereoBlock (benchmark::State& state)
 {
     Processor processor;
-    TempoPlayHead playHead;
+    TestPlayHead playHead;
+    playHead.bpm = 128.0;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, blockSize);
 

@@ -11,7 +11,7 @@ packages=(
     libgl-dev libjack-jackd2-dev lv2-dev
     # tests and benchmarks
     libgtest-dev libbenchmark-dev
-    xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales
+    xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
     lilv-utils jalv jackd2
     # sanitizer and fuzzing builds (clang with its runtimes and symbolizer)
     clang libclang-rt-14-dev llvm

@@ -1,63 +1,22 @@
-# Helpers shared by the GUI tests: process bookkeeping, polling, windows,
-# screenshots, mouse clicks and the clipboard. Sourced by the test scripts,
-# which set "set -euo pipefail" themselves.
+# shellcheck shell=bash
+# Helpers shared by the GUI tests: windows, screenshots, mouse clicks, the
+# clipboard and the editor's layout on the screen, on top of the helpers that
+# every test script shares (tests/support/testlib.sh: messages, the work
+# folder, processes, polling, JACK). Sourced by the test scripts, which set
+# "set -euo pipefail" themselves.
 #
 # Every test runs on an X server with a window manager (scripts/with-display.sh)
 # and drives the real windows with xdotool, reads the clipboard with xclip and
 # looks at the screen with ImageMagick's import/convert.
 
+guiLibDir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../support/testlib.sh
+source "$guiLibDir/../support/testlib.sh"
+
 export LC_ALL=C
 
-guiTestName="$(basename "$0" .sh)"
-startedPids=()
-cleanupHooks=()
-workDir=""
-
-fail() {
-    echo "FAIL [$guiTestName]: $*" >&2
-    if [ -n "$workDir" ]; then
-        echo "      screenshots and logs kept in $workDir" >&2
-    fi
-    exit 1
-}
-
-note() {
-    echo "[$guiTestName] $*"
-}
-
-# Ends every process this script started, newest first: TERM, then KILL for
-# any that is still there after a few seconds.
-stopStartedProcesses() {
-    local index pid tries
-    for ((index = ${#startedPids[@]} - 1; index >= 0; index--)); do
-        pid="${startedPids[$index]}"
-        kill -0 "$pid" 2>/dev/null || continue
-        kill -TERM "$pid" 2>/dev/null || true
-        for tries in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    startedPids=()
-}
-
-onExit() {
-    local status=$? hook
-    for hook in "${cleanupHooks[@]}"; do
-        "$hook" || true
-    done
-    stopStartedProcesses
-    if [ $status -eq 0 ] && [ -n "$workDir" ] && [ -z "${ZENTHAR_GUI_KEEP:-}" ]; then
-        rm -rf "$workDir"
-    elif [ -n "$workDir" ]; then
-        echo "[$guiTestName] work folder: $workDir" >&2
-    fi
-    exit $status
-}
-
-# Sets up the test: checks the tools and the display, makes a fresh work
-# folder and a fresh HOME inside it, and installs the clean-up trap.
+# Sets up the test: checks the tools and the display, then makes the work
+# folder with its own HOME (beginTest).
 beginGuiTest() {
     local tool
     for tool in xdotool xclip xwininfo xprop import convert identify compare; do
@@ -66,43 +25,8 @@ beginGuiTest() {
     [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set: run under scripts/with-display.sh"
     xwininfo -root >/dev/null 2>&1 || fail "cannot reach the X display $DISPLAY"
 
-    workDir="$(mktemp -d "${TMPDIR:-/tmp}/zenthar-gui.XXXXXX")"
-    trap onExit EXIT
-    trap 'exit 130' INT TERM
-
-    # The app and the plug-in write their settings under HOME: never the
-    # user's own, and never the one another test used.
-    export HOME="$workDir/home"
-    mkdir -p "$HOME"
+    beginTest
     export JUCE_FONT_PATH="${JUCE_FONT_PATH:-/usr/share/fonts/truetype/dejavu}"
-}
-
-# Starts a command in the background with its output in a log file and
-# remembers its pid for the clean-up. Sets lastPid.
-startLogged() {
-    local log="$1"
-    shift
-    "$@" >"$log" 2>&1 &
-    lastPid=$!
-    startedPids+=("$lastPid")
-}
-
-# waitFor TRIES INTERVAL COMMAND...: runs COMMAND until it succeeds, at most
-# TRIES times with INTERVAL seconds between tries. Returns 1 if it never did.
-waitFor() {
-    local tries="$1" interval="$2" i
-    shift 2
-    for ((i = 0; i < tries; i++)); do
-        if "$@"; then
-            return 0
-        fi
-        sleep "$interval"
-    done
-    return 1
-}
-
-processIsGone() {
-    ! kill -0 "$1" 2>/dev/null
 }
 
 #------------------------------------------------------------------------------
@@ -168,6 +92,8 @@ locateEditor() {
     # of the frame's colour (cyan blended at 17 % over the dark background:
     # about (8..14, 43..56, 46..62); stars and text are either fainter or
     # brighter, and the framework's greys have a red part of 40 or more).
+    # (An awk program: the $ fields are awk's.)
+    # shellcheck disable=SC2016
     local isFrame='
         {
             split($1, position, /[,:]/)
@@ -262,14 +188,40 @@ settingsValue() {
 #------------------------------------------------------------------------------
 # The editor on the screen
 
-# Positions at the default editor size of 1180 x 860, in editor coordinates
-# (the centres of the controls that the tests click):
-copyButtonX=1083; copyButtonY=276     # COPY TABLE, bounds (1022, 235, 122, 82)
-bannerX=590; bannerY=107              # banner, bounds (18, 18, 1144, 178)
-logoX=79; logoY=276                   # logo, bounds (36, 228, 86, 96), in the logo card
-useHostX=577; useHostY=301            # USE HOST BPM toggle, bounds (497, 287, 160, 28)
-stripGapX=281; stripGapY=276          # control strip between the logo and tempo cards
-tableArea="1142x446+19+361"           # the two tables' common bounds (w x h + x + y)
+# The editor's layout at its default size of 1180 x 860, in editor
+# coordinates, read from the file that the unit tests check against the
+# editor (tests/unit/GuiLayoutTests.cpp).
+layoutFile="$guiLibDir/expected/layout-1180x860.txt"
+
+# layoutBounds NAME: prints "x y width height" of a part named in the file.
+layoutBounds() {
+    awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' "$layoutFile" \
+        || fail "no '$1' in $layoutFile"
+}
+
+# centreOf NAME: prints "x y", the centre of a part.
+centreOf() {
+    local x y w h
+    read -r x y w h < <(layoutBounds "$1")
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# The places the tests click, and the area where the tables show. The control
+# strip is clicked in the gap between the logo card and the tempo card.
+# (These are used by the scripts that source this file.)
+# shellcheck disable=SC2034
+{
+    read -r copyButtonX copyButtonY < <(centreOf copy)
+    read -r bannerX bannerY < <(centreOf banner)
+    read -r logoX logoY < <(centreOf logo)
+    read -r useHostX useHostY < <(centreOf useHost)
+    read -r logoCardX _ logoCardWidth _ < <(layoutBounds logoCard)
+    read -r tempoCardX _ < <(layoutBounds tempoCard)
+    stripGapX=$(((logoCardX + logoCardWidth + tempoCardX) / 2))
+    read -r _ stripGapY < <(centreOf controlStrip)
+    read -r tablesX tablesY tablesWidth tablesHeight < <(layoutBounds tables)
+    tableArea="${tablesWidth}x${tablesHeight}+${tablesX}+${tablesY}"
+}
 
 # Set by the functions below: the editor's top-left corner on the screen and
 # its size.

@@ -11,6 +11,7 @@
 # Needs an X display with a window manager (scripts/with-display.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 
 bundle="${1:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
@@ -18,36 +19,22 @@ uri="${2:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
 expected="$here/expected"
 [ -f "$bundle/manifest.ttl" ] || fail "no LV2 bundle at '$bundle': build the target ZentharCalculator_LV2 first"
 
-for tool in jackd jack_lsp jack_transport jack_showtime jalv.gtk3; do
+for tool in jack_transport jack_showtime jalv.gtk3; do
     command -v "$tool" >/dev/null || fail "missing tool '$tool' (Debian packages jackd2 and jalv; run scripts/setup.sh)"
 done
 
 beginGuiTest
-
-# A JACK server of our own, under a name no one else uses; clients must never
-# start a server by themselves.
-export JACK_DEFAULT_SERVER="zenthar-gui-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-startLogged "$workDir/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
-jackPid=$lastPid
-jackIsUp() {
-    kill -0 "$jackPid" 2>/dev/null || fail "jackd ended at start-up: $(cat "$workDir/jackd.log")"
-    timeout -k 2 5 jack_lsp >/dev/null 2>&1
-}
-waitFor 100 0.2 jackIsUp || fail "the JACK server did not come up within 20 s: $(cat "$workDir/jackd.log")"
+startJackServer
 
 # jack_transport is interactive: it reads commands from its standard input and
 # releases the timebase when that input ends. Its input is a named pipe that
 # this script holds open as file descriptor 3 until the end; opening it for
-# reading and writing does not wait for the other end. (A background command
-# gets /dev/null as its input unless it names its own, hence the redirection
-# on the command itself rather than through startLogged.)
+# reading and writing does not wait for the other end.
 mkfifo "$workDir/transport.in"
 exec 3<>"$workDir/transport.in"
 closeTransportInput() { exec 3>&-; }
 cleanupHooks+=(closeTransportInput)
-jack_transport <"$workDir/transport.in" >"$workDir/transport.log" 2>&1 &
-startedPids+=("$!")
+startLoggedReading "$workDir/transport.in" "$workDir/transport.log" jack_transport
 printf 'master\ntempo 93.5\nplay\n' >&3
 
 # jack_showtime prints the position continuously (line-buffered here, so that
@@ -62,7 +49,8 @@ waitFor 15 0.2 transportRollsWithTempo \
     || fail "the JACK transport is not rolling with a timebase master (15 looks, each up to 5 s): $(cat "$workDir/transport.log")"
 note "JACK server '$JACK_DEFAULT_SERVER' rolling at 93.5 BPM (jack_transport is the timebase master)"
 
-export LV2_PATH="$(dirname "$bundle")"
+LV2_PATH="$(dirname "$bundle")"
+export LV2_PATH
 
 # The plug-in's editor is a window of its own (JUCE's), embedded in jalv's
 # GTK window under its menu bar: the innermost window at least 200 pixels
@@ -103,7 +91,7 @@ openInJalv() {
     hostGeometry="$(windowGeometry "$hostWindow")"
     note "jalv window $(echo "$hostGeometry" | awk '{ print $3 "x" $4 " at (" $1 ", " $2 ")" }');" \
          "editor window $editorWindow ${editorWidth}x${editorHeight} at ($editorX, $editorY)"
-    [ "$editorWidth" -eq 1180 ] && [ "$editorHeight" -eq 860 ] \
+    [ "${editorWidth}x${editorHeight}" = "1180x860" ] \
         || fail "the editor in jalv is ${editorWidth}x${editorHeight}, expected 1180x860"
 
     # The editor's painted frame must sit at the window's own origin, or the

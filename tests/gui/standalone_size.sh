@@ -9,6 +9,7 @@
 # Needs an X display with a window manager (scripts/with-display.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 
 app="${1:?usage: $0 STANDALONE_EXECUTABLE}"
@@ -18,7 +19,7 @@ beginGuiTest
 settingsFile="$HOME/Quandrel/ZentharCalculator.settings"
 
 openStandalone "$app"
-[ "$editorWidth" -eq 1180 ] && [ "$editorHeight" -eq 860 ] \
+[ "${editorWidth}x${editorHeight}" = "1180x860" ] \
     || fail "the editor opened at ${editorWidth}x${editorHeight}, expected 1180x860"
 
 # What the app's window adds around the editor (title bar, notice, border);
@@ -79,7 +80,7 @@ note "quitting right after a resize to 1400x900 stored it (the file held $before
 #    removed so that the size must come from the plug-in's per-user file.
 rm -f "$HOME/.config/Zenthar Calculator.settings"
 openStandalone "$app"
-[ "$editorWidth" -eq 1400 ] && [ "$editorHeight" -eq 900 ] \
+[ "${editorWidth}x${editorHeight}" = "1400x900" ] \
     || fail "the app opened again at ${editorWidth}x${editorHeight}, expected the remembered 1400x900"
 note "reopened at the remembered 1400x900"
 

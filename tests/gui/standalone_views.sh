@@ -11,6 +11,7 @@
 # views there (timing-view.png, chart-view.png).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=lib.sh
 source "$here/lib.sh"
 
 app="${1:?usage: $0 STANDALONE_EXECUTABLE}"

@@ -6,73 +6,42 @@
 #
 # Usage: jalv_jack_test.sh <path to the .lv2 bundle> <plug-in URI>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../support/testlib.sh
+source "$here/../support/testlib.sh"
 
-bundle="$1"
-uri="$2"
+bundle="${1:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
+uri="${2:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
 
 readonly pollSteps=150          # 150 x 0.2 s: generous on a busy machine
 readonly clientName="zenthar_jalv"
 
-scratch="$(mktemp -d)"
-export HOME="$scratch"
-export LV2_PATH="$(dirname "$bundle")"
-export JACK_DEFAULT_SERVER="zenthar-test-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-
-jackPid=""
-jalvPid=""
-cleanUp()
-{
-    exec 3>&- 2>/dev/null || true
-    for pid in $jalvPid $jackPid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+describeFailure() {
+    local log
+    for log in "$workDir"/*.log; do
+        [ -f "$log" ] || continue
+        echo "---- $(basename "$log")"
+        cat "$log"
     done
-    rm -rf "$scratch"
-}
-trap cleanUp EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    for log in "$scratch"/*.log; do
-        echo "---- $(basename "$log")" >&2
-        cat "$log" >&2
-    done
-    exit 1
 }
 
-isRunning() { kill -0 "$1" 2>/dev/null; }
-
-# waitFor <description> <pid that must stay alive> <command...>
-waitFor()
-{
-    local description="$1" pid="$2"
-    shift 2
-    for _ in $(seq "$pollSteps"); do
-        "$@" && return 0
-        isRunning "$pid" || fail "process $pid exited while waiting for $description"
-        sleep 0.2
-    done
-    fail "timed out waiting for $description"
-}
-
-jackPorts() { jack_lsp "$@" 2>/dev/null; }
-serverIsUp() { jack_lsp > /dev/null 2>&1; }
-
-#------------------------------------------------------------------------------
-jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$scratch/jackd.log" 2>&1 &
-jackPid=$!
-waitFor "the JACK server" "$jackPid" serverIsUp
+beginTest
+LV2_PATH="$(dirname "$bundle")"
+export LV2_PATH
+startJackServer
 
 # jalv reads console commands from stdin and quits at its end: keep it open.
-mkfifo "$scratch/commands"
-jalv -n "$clientName" -x "$uri" < "$scratch/commands" > "$scratch/jalv.log" 2>&1 &
-jalvPid=$!
-exec 3> "$scratch/commands"
+mkfifo "$workDir/commands"
+exec 3<>"$workDir/commands"
+closeCommands() { exec 3>&-; }
+cleanupHooks+=(closeCommands)
+startLoggedReading "$workDir/commands" "$workDir/jalv.log" jalv -n "$clientName" -x "$uri"
+jalvPid=$lastPid
 
+jackPorts() { jack_lsp "$@" 2>/dev/null; }
 hasAllPorts() { [ "$(jackPorts "$clientName:" | wc -l)" -eq 4 ]; }
-waitFor "the plug-in's JACK ports" "$jalvPid" hasAllPorts
+waitFor "$pollSteps" 0.2 whileAlive "$jalvPid" jalv hasAllPorts \
+    || fail "timed out waiting for the plug-in's JACK ports"
 
 ports="$(jackPorts -t "$clientName:")"
 for direction in in out; do
@@ -90,11 +59,12 @@ for channel in 1 2; do
 done
 
 isConnected() { jackPorts -c "$clientName:audio_out_2" | grep -qxF "   system:playback_2"; }
-waitFor "the connections" "$jalvPid" isConnected
+waitFor "$pollSteps" 0.2 whileAlive "$jalvPid" jalv isConnected \
+    || fail "timed out waiting for the connections"
 
 sleep 1
-isRunning "$jalvPid" || fail "jalv stopped while running the plug-in"
-if grep -qiE "error|fail" "$scratch/jalv.log"; then
+kill -0 "$jalvPid" 2>/dev/null || fail "jalv stopped while running the plug-in"
+if grep -qiE "error|fail" "$workDir/jalv.log"; then
     fail "jalv reported a problem"
 fi
 

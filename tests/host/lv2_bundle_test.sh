@@ -5,30 +5,33 @@
 #
 # Usage: lv2_bundle_test.sh <path to the .lv2 bundle> <plug-in URI>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../support/testlib.sh
+source "$here/../support/testlib.sh"
 
-bundle="$1"
-uri="$2"
+bundle="${1:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
+uri="${2:?usage: $0 LV2_BUNDLE_DIR PLUGIN_URI}"
 
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-export HOME="$scratch"
-export LV2_PATH="$(dirname "$bundle")"
+beginTest
+LV2_PATH="$(dirname "$bundle")"
+export LV2_PATH
 
+# Every check runs; the failed ones are counted and the test fails at the end.
 failures=0
-fail()
+checkFailed()
 {
-    echo "FAIL: $*" >&2
+    echo "FAIL [$testName]: $*" >&2
     failures=$((failures + 1))
 }
 
 expectContains()  # <what> <text> <fixed string>
 {
-    grep -qF -- "$3" <<< "$2" || fail "$1 lacks: $3"
+    grep -qF -- "$3" <<< "$2" || checkFailed "$1 lacks: $3"
 }
 
 expectLine()  # <what> <text> <extended regular expression for a whole line>
 {
-    grep -qxE -- "$3" <<< "$2" || fail "$1 has no line matching: $3"
+    grep -qxE -- "$3" <<< "$2" || checkFailed "$1 has no line matching: $3"
 }
 
 #------------------------------------------------------------------------------
@@ -52,7 +55,7 @@ expectContains dsp.ttl "$parameterLists" 'plug:manualBpm a lv2:Parameter ; rdfs:
 
 #------------------------------------------------------------------------------
 listed="$(lv2ls)"
-[ "$listed" = "$uri" ] || fail "lv2ls lists '$listed' instead of exactly '$uri'"
+[ "$listed" = "$uri" ] || checkFailed "lv2ls lists '$listed' instead of exactly '$uri'"
 
 info="$(lv2info "$uri")" || fail "lv2info cannot read $uri"
 expectLine lv2info "$info" "\s*Name:\s+Zenthar Calculator"
@@ -62,12 +65,9 @@ expectLine lv2info "$info" "\s*Author:\s+Quandrel"
 # carry the parameters and the transport, then the designated control ports.
 symbols="$(awk '/Symbol:/ { printf "%s ", $2 }' <<< "$info")"
 expected="audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency freeWheeling enabled "
-[ "$symbols" = "$expected" ] || fail "lv2info port symbols are '$symbols', expected '$expected'"
-[ "$(grep -c 'lv2core#AudioPort' <<< "$info")" -eq 4 ] || fail "lv2info does not show exactly 4 audio ports"
+[ "$symbols" = "$expected" ] || checkFailed "lv2info port symbols are '$symbols', expected '$expected'"
+[ "$(grep -c 'lv2core#AudioPort' <<< "$info")" -eq 4 ] || checkFailed "lv2info does not show exactly 4 audio ports"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
+[ "$failures" -eq 0 ] || fail "$failures check(s) failed"
 
 echo "LV2 bundle and lilv tools: all checks passed"

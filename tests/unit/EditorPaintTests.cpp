@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/EditorTestAccess.h"
+#include "support/Palette.h"
 #include "support/PixelChecks.h"
 #include "support/RecordingContext.h"
 
@@ -17,11 +18,7 @@ using Rect = juce::Rectangle<int>;
 
 constexpr int referenceWidth = 1180, referenceHeight = 860;
 
-const juce::Colour backgroundTopLeft { 0xff07141d };
-const juce::Colour ink { 0xff02070c };
-const juce::Colour navy { 0xff10232f };
-const juce::Colour navyDeep { 0xff0a1822 };
-const juce::Colour bannerBacking { 0xff031018 };
+using namespace palette;
 
 constexpr float shadeAlpha = 0x47 / 255.0f;
 

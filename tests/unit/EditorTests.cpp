@@ -1,8 +1,10 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/EditorTestAccess.h"
+#include "support/ExpectedTexts.h"
 #include "support/MessagePump.h"
-#include "support/TestPlayHead.h"
+#include "support/Palette.h"
+#include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +46,8 @@ protected:
         ASSERT_TRUE (editor->isShowing());
     }
 
-    void setParameter (const char* id, float realValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-    }
-
-    void captureHostTempo (double bpm)
-    {
-        playHead.bpm = bpm;
-        processor.setPlayHead (&playHead);
-        juce::AudioBuffer<float> buffer (2, 32);
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
+    void setParameter (const char* id, float realValue) { ::setParameter (processor, id, realValue); }
+    void captureHostTempo (double bpm) { runBlockAtTempo (processor, bpm); }
 
     void click (juce::Point<int> position)
     {
@@ -70,7 +60,6 @@ protected:
     juce::var storedWidth() const { return processor.parameters.state.getProperty ("editorWidth"); }
     juce::var storedHeight() const { return processor.parameters.state.getProperty ("editorHeight"); }
 
-    TestPlayHead playHead;
     ZentharCalculatorAudioProcessor processor;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<EditorTestAccess> access;
@@ -156,22 +145,6 @@ void expectLayout (EditorTestAccess& a, const LayoutCase& c)
     EXPECT_EQ (Editor::timingTableLayout (table.getWidth(), table.getHeight(), 38).columnWidths, c.timingWidths);
     EXPECT_EQ (Editor::noteChartLayout (table.getWidth(), table.getHeight(), 38).columnWidths, c.chartWidths);
 }
-
-const juce::String timingTextAt120 =
-    "Zenthar Calculator - Quandrel Audio\n"
-    "BPM: 120.00\n"
-    "\n"
-    "NOTE\tNORMAL\tDOTTED\tTRIPLET\n"
-    "1/1 (1 Bar)\t2000.00 ms / 0.50 Hz\t3000.00 ms / 0.33 Hz\t1333.33 ms / 0.75 Hz\n"
-    "1/2 (2 Beats)\t1000.00 ms / 1.00 Hz\t1500.00 ms / 0.67 Hz\t666.67 ms / 1.50 Hz\n"
-    "1/4 (1 Beat)\t500.00 ms / 2.00 Hz\t750.00 ms / 1.33 Hz\t333.33 ms / 3.00 Hz\n"
-    "1/8\t250.00 ms / 4.00 Hz\t375.00 ms / 2.67 Hz\t166.67 ms / 6.00 Hz\n"
-    "1/16\t125.00 ms / 8.00 Hz\t187.50 ms / 5.33 Hz\t83.33 ms / 12.00 Hz\n"
-    "1/32\t62.50 ms / 16.00 Hz\t93.75 ms / 10.67 Hz\t41.67 ms / 24.00 Hz\n"
-    "1/64\t31.25 ms / 32.00 Hz\t46.88 ms / 21.33 Hz\t20.83 ms / 48.00 Hz\n"
-    "1/128\t15.62 ms / 64.00 Hz\t23.44 ms / 42.67 Hz\t10.42 ms / 96.00 Hz\n"
-    "1/256\t7.81 ms / 128.00 Hz\t11.72 ms / 85.33 Hz\t5.21 ms / 192.00 Hz\n"
-    "1/512\t3.91 ms / 256.00 Hz\t5.86 ms / 170.67 Hz\t2.60 ms / 384.00 Hz\n";
 }
 
 //==============================================================================
@@ -397,8 +370,8 @@ TEST_F (EditorFixture, ReadoutsFollowTheSwitchAndTheTempo)
     };
 
     const Case cases[] {
-        { true, "HOST BPM", juce::Colour (0xff70fff7), false, 107, 148 },
-        { false, "MANUAL BPM", juce::Colour (0xffffc54d), true, 255, 255 },
+        { true, "HOST BPM", palette::cyanBright, false, 107, 148 },
+        { false, "MANUAL BPM", palette::gold, true, 255, 255 },
     };
 
     setParameter ("manualBpm", 97.25f);
@@ -489,17 +462,19 @@ TEST_F (EditorFixture, CopiesTheTimingTableAtTheEffectiveTempo)
 {
     openEditor();
     access->copyButton().onClick();
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), timingTextAt120);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expectedText ("timing-120.txt"));
 
     captureHostTempo (93.5);
     access->copyButton().onClick();
-    const auto lines = juce::StringArray::fromLines (juce::SystemClipboard::getTextFromClipboard());
-    EXPECT_EQ (lines[1], "BPM: 93.50");
-    EXPECT_EQ (lines[6], "1/4 (1 Beat)\t641.71 ms / 1.56 Hz\t962.57 ms / 1.04 Hz\t427.81 ms / 2.34 Hz");
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expectedText ("timing-93.5.txt"));
 
     setParameter ("useHost", 0.0f);
     access->copyButton().onClick();
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), timingTextAt120) << "switch off: the manual tempo";
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expectedText ("timing-120.txt")) << "switch off: the manual tempo";
+
+    setParameter ("manualBpm", 140.0f);
+    access->copyButton().onClick();
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expectedText ("timing-140.txt"));
 }
 
 TEST_F (EditorFixture, CopiesTheChartInTheChartView)
@@ -509,7 +484,7 @@ TEST_F (EditorFixture, CopiesTheChartInTheChartView)
     access->copyButton().onClick();
 
     const auto text = juce::SystemClipboard::getTextFromClipboard();
-    EXPECT_EQ (text, NoteChartTableModel().buildClipboardText());
+    EXPECT_EQ (text, expectedText ("chart.txt"));
     EXPECT_EQ (juce::StringArray::fromLines (text).size(), 17) << "16 lines, each ending with a line feed";
 
     click (access->bannerArea().getCentre());

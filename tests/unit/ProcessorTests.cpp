@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorDriver.h"
 #include "support/TestPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ struct ProcessorWithPlayHead : public testing::Test
 {
     ProcessorWithPlayHead() { processor.setPlayHead (&playHead); }
 
-    void runBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-    }
+    void runBlock() { ::runBlock (processor); }
 
     void runBlockWithTempo (std::optional<double> bpm)
     {
@@ -39,11 +34,7 @@ struct ProcessorWithPlayHead : public testing::Test
         runBlock();
     }
 
-    void setParameter (const char* id, float realValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-    }
+    void setParameter (const char* id, float realValue) { ::setParameter (processor, id, realValue); }
 
     TestPlayHead playHead;
     ZentharCalculatorAudioProcessor processor;
@@ -216,20 +207,9 @@ TEST_F (ProcessorWithPlayHead, EffectiveTempoFollowsTheSwitchAndNeverDropsBelowO
     for (const auto& c : cases)
     {
         ZentharCalculatorAudioProcessor fresh;
-        TestPlayHead head;
-        head.bpm = c.hostBpm;
-        fresh.setPlayHead (&head);
-        juce::AudioBuffer<float> buffer (2, 16);
-        juce::MidiBuffer midi;
-        fresh.processBlock (buffer, midi);
-
-        auto setReal = [&fresh] (const char* id, float value)
-        {
-            auto* parameter = fresh.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
-        setReal ("useHost", c.useHost ? 1.0f : 0.0f);
-        setReal ("manualBpm", c.manualBpm);
+        runBlockAtTempo (fresh, c.hostBpm);
+        ::setParameter (fresh, "useHost", c.useHost ? 1.0f : 0.0f);
+        ::setParameter (fresh, "manualBpm", c.manualBpm);
 
         EXPECT_DOUBLE_EQ (fresh.getEffectiveBpm(), c.expected)
             << "host " << (c.hostBpm ? *c.hostBpm : -999.0) << ", switch " << c.useHost << ", manual " << c.manualBpm;

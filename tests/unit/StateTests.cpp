@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,8 @@ struct SessionState : public testing::Test
 {
     SessionState()
     {
-        setReal (processor, "useHost", 0.0f);
-        setReal (processor, "manualBpm", 140.0f);
-    }
-
-    static void setReal (ZentharCalculatorAudioProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setParameter (processor, "useHost", 0.0f);
+        setParameter (processor, "manualBpm", 140.0f);
     }
 
     static float real (ZentharCalculatorAudioProcessor& p, const char* id)
@@ -171,8 +166,8 @@ TEST_F (SessionState, RestoreClampsSnapsAndKeepsWhatIsMissing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.children);
-        setReal (processor, "useHost", 0.0f);
-        setReal (processor, "manualBpm", 140.0f);
+        setParameter (processor, "useHost", 0.0f);
+        setParameter (processor, "manualBpm", 140.0f);
 
         restore (blobWithXml (document ("PARAMETERS", c.children)));
         EXPECT_FLOAT_EQ (real (processor, "useHost"), c.useHost);
@@ -202,20 +197,7 @@ TEST_F (SessionState, StoredLengthBeyondTheDataReadsWhatIsThere)
 
 TEST_F (SessionState, RestoreLeavesTheCapturedHostTempoAlone)
 {
-    struct FixedTempo : public juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (93.5);
-            return info;
-        }
-    } head;
-
-    processor.setPlayHead (&head);
-    juce::AudioBuffer<float> buffer (2, 8);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    runBlockAtTempo (processor, 93.5);
 
     restore (blobWithXml (document ("PARAMETERS", "<PARAM id=\"useHost\" value=\"1\"/>")));
     EXPECT_DOUBLE_EQ (processor.getEffectiveBpm(), 93.5);

@@ -1,4 +1,6 @@
 #include "editor/PluginEditor.h"
+#include "support/ExpectedTexts.h"
+#include "support/Palette.h"
 #include "support/PixelChecks.h"
 #include "support/RecordingContext.h"
 #include "support/ScopedGermanLocale.h"
@@ -11,13 +13,7 @@
 
 namespace
 {
-const juce::Colour evenStripe { 0xff091722 };
-const juce::Colour oddStripe { 0xff0d1e2b };
-const juce::Colour selectionWash { 0x0e2be4dc };
-const juce::Colour selectionBar { 0x612be4dc };
-const juce::Colour bottomLine { 0xad213643 };
-const juce::Colour sharpTint { 0x05d477ff };
-const juce::Colour columnSeparator { 0xb8213643 };
+using namespace palette;
 
 struct TableModels : testing::Test
 {
@@ -300,22 +296,11 @@ TEST_F (TableModels, ChartCellsShowNoteNamesAndCentredFrequencies)
 TEST_F (TableModels, ChartClipboardTextHoldsTheWholeChart)
 {
     const auto text = chart.buildClipboardText();
-
-    EXPECT_TRUE (text.endsWith ("\n"));
-    EXPECT_FALSE (text.containsChar ('\r'));
+    EXPECT_EQ (text, expectedText ("chart.txt"));
 
     juce::StringArray lines;
     lines.addTokens (text.dropLastCharacters (1), "\n", {});
     ASSERT_EQ (lines.size(), 16);
-
-    EXPECT_EQ (lines[0], "Zenthar Calculator - Note Frequency Chart");
-    EXPECT_EQ (lines[1], "A4 = 440 Hz");
-    EXPECT_EQ (lines[2], "");
-    EXPECT_EQ (lines[3], "NOTE\tOCTAVE 0\tOCTAVE 1\tOCTAVE 2\tOCTAVE 3\tOCTAVE 4\tOCTAVE 5\tOCTAVE 6\tOCTAVE 7\tOCTAVE 8");
-    EXPECT_EQ (lines[4], "C\t16.35\t32.70\t65.41\t130.81\t261.63\t523.25\t1046.50\t2093.00\t4186.01");
-    EXPECT_EQ (lines[13], "A\t27.50\t55.00\t110.00\t220.00\t440.00\t880.00\t1760.00\t3520.00\t7040.00");
-    EXPECT_TRUE (lines[15].startsWith ("B\t")) << lines[15];
-    EXPECT_TRUE (lines[15].endsWith ("\t7902.13")) << lines[15];
 
     for (int i = 3; i < lines.size(); ++i)
     {

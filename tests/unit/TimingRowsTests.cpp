@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ExpectedTexts.h"
 #include "support/ScopedGermanLocale.h"
 
 #include <gtest/gtest.h>
@@ -27,30 +28,50 @@ void expectRow (const Row& actual, const Row& expected)
     EXPECT_EQ (actual.triplet, expected.triplet) << expected.label;
 }
 
-const std::vector<Row> rowsAt120 {
-    { "1/1\n(1 Bar)", "2000.00 ms / 0.50 Hz", "3000.00 ms / 0.33 Hz", "1333.33 ms / 0.75 Hz" },
-    { "1/2\n(2 Beats)", "1000.00 ms / 1.00 Hz", "1500.00 ms / 0.67 Hz", "666.67 ms / 1.50 Hz" },
-    { "1/4\n(1 Beat)", "500.00 ms / 2.00 Hz", "750.00 ms / 1.33 Hz", "333.33 ms / 3.00 Hz" },
-    { "1/8", "250.00 ms / 4.00 Hz", "375.00 ms / 2.67 Hz", "166.67 ms / 6.00 Hz" },
-    { "1/16", "125.00 ms / 8.00 Hz", "187.50 ms / 5.33 Hz", "83.33 ms / 12.00 Hz" },
-    { "1/32", "62.50 ms / 16.00 Hz", "93.75 ms / 10.67 Hz", "41.67 ms / 24.00 Hz" },
-    { "1/64", "31.25 ms / 32.00 Hz", "46.88 ms / 21.33 Hz", "20.83 ms / 48.00 Hz" },
-    { "1/128", "15.62 ms / 64.00 Hz", "23.44 ms / 42.67 Hz", "10.42 ms / 96.00 Hz" },
-    { "1/256", "7.81 ms / 128.00 Hz", "11.72 ms / 85.33 Hz", "5.21 ms / 192.00 Hz" },
-    { "1/512", "3.91 ms / 256.00 Hz", "5.86 ms / 170.67 Hz", "2.60 ms / 384.00 Hz" },
-};
+/** The rows of an expected clipboard table: the lines after the title, the
+    tempo, a blank line and the column names. */
+std::vector<Row> expectedRows (const juce::String& fileName)
+{
+    const auto lines = juce::StringArray::fromLines (expectedText (fileName));
+    std::vector<Row> rows;
+
+    for (int i = 4; i < lines.size(); ++i)
+    {
+        if (lines[i].isEmpty())
+            continue;
+
+        const auto fields = juce::StringArray::fromTokens (lines[i], "\t", {});
+        rows.push_back ({ fields[0], fields[1], fields[2], fields[3] });
+    }
+
+    return rows;
+}
+
+/** A row with its label on one line, as the clipboard text writes it. */
+Row withOneLineLabel (Row row)
+{
+    row.label = row.label.replace ("\n", " ");
+    return row;
+}
 
 const Row firstRowAt1 { "1/1\n(1 Bar)", "240000.00 ms / 0.00 Hz", "360000.00 ms / 0.00 Hz", "160000.00 ms / 0.01 Hz" };
 const Row lastRowAt1 { "1/512", "468.75 ms / 2.13 Hz", "703.12 ms / 1.42 Hz", "312.50 ms / 3.20 Hz" };
 }
 
-TEST (TimingRows, TheWholeTableAt120Bpm)
+TEST (TimingRows, TheWholeTableMatchesTheExpectedClipboardTexts)
 {
-    const auto rows = rowsAt (120.0);
-    ASSERT_EQ (rows.size(), rowsAt120.size());
+    const std::pair<double, const char*> cases[] { { 120.0, "timing-120.txt" }, { 93.5, "timing-93.5.txt" }, { 140.0, "timing-140.txt" } };
 
-    for (size_t i = 0; i < rows.size(); ++i)
-        expectRow (rows[i], rowsAt120[i]);
+    for (const auto& [bpm, fileName] : cases)
+    {
+        SCOPED_TRACE (fileName);
+        const auto rows = rowsAt (bpm);
+        const auto expected = expectedRows (fileName);
+        ASSERT_EQ (rows.size(), expected.size());
+
+        for (size_t i = 0; i < rows.size(); ++i)
+            expectRow (withOneLineLabel (rows[i]), expected[i]);
+    }
 }
 
 TEST (TimingRows, FastestManualTempo)
@@ -126,6 +147,6 @@ TEST (NumberText, CellsIgnoreACommaDecimalGroupingLocale)
         cell = ZentharCalculatorAudioProcessor::formatCell (123456.789, 0.5);
     }
 
-    expectRow (rows.front(), rowsAt120.front());
+    expectRow (withOneLineLabel (rows.front()), expectedRows ("timing-120.txt").front());
     EXPECT_EQ (cell, "123456.79 ms / 0.50 Hz");
 }

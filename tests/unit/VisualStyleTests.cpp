@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "support/Palette.h"
 #include "support/PixelChecks.h"
 #include "support/RecordingContext.h"
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-const juce::Colour ink { 0xff02070c };
+using namespace palette;
 
 // The darkest pixel inside a rectangle, by the sum of its channels.
 juce::Colour darkestPixel (const juce::Image& image, juce::Rectangle<int> area)
@@ -204,10 +205,8 @@ TEST_F (LookAndFeelPainting, HeaderTitleColourFollowsOctavePrefixThenColumnId)
     {
         const char* name;
         int columnId;
-        juce::uint32 colour;
+        juce::Colour colour;
     };
-
-    constexpr juce::uint32 snow = 0xffeef7fa, cyanBright = 0xff70fff7, gold = 0xffffc54d, purple = 0xffd477ff;
 
     const Case cases[] = {
         { "NOTE VALUE", 1, snow },
@@ -231,7 +230,7 @@ TEST_F (LookAndFeelPainting, HeaderTitleColourFollowsOctavePrefixThenColumnId)
 
         const auto context = paintHeaderColumn (c.name, c.columnId, width, height);
         ASSERT_EQ (context.texts.size(), 1u);
-        EXPECT_EQ (context.texts[0].colour, juce::Colour (c.colour));
+        EXPECT_EQ (context.texts[0].colour, c.colour);
 
         // The accent bar is one pixel high, centred on the boundary of the
         // two bottom rows of the title area, so each row shows half of it.
@@ -240,7 +239,7 @@ TEST_F (LookAndFeelPainting, HeaderTitleColourFollowsOctavePrefixThenColumnId)
             if (c.columnId == 1)
                 EXPECT_TRUE (pixelIsClear (context.image, width / 2, y)) << "no accent bar on the first column";
             else
-                EXPECT_TRUE (pixelIs (context.image, width / 2, y, juce::Colour (c.colour).withAlpha ((juce::uint8) 0xa6).withMultipliedAlpha (0.5f), 4));
+                EXPECT_TRUE (pixelIs (context.image, width / 2, y, c.colour.withAlpha ((juce::uint8) 0xa6).withMultipliedAlpha (0.5f), 4));
         }
     }
 }

@@ -1,0 +1,143 @@
+# shellcheck shell=bash
+# Shell helpers shared by the test scripts in tests/host and tests/gui (the
+# latter through tests/gui/lib.sh): messages, a work folder with a private
+# HOME, processes started in the background and ended at the exit, polling,
+# and a private JACK server. Sourced by scripts that set
+# "set -euo pipefail" themselves.
+#
+# A script calls beginTest first. On success the work folder is removed; on
+# failure, or with ZENTHAR_TEST_KEEP set, it is kept and its path printed.
+
+testName="$(basename "$0" .sh)"
+workDir=""
+startedPids=()
+cleanupHooks=()
+lastPid=""
+
+note() {
+    echo "[$testName] $*"
+}
+
+# fail MESSAGE: ends the test. A script that has more to show on failure
+# (logs, for instance) defines describeFailure, which runs first.
+fail() {
+    echo "FAIL [$testName]: $*" >&2
+    if declare -F describeFailure >/dev/null; then
+        describeFailure >&2 || true
+    fi
+    exit 1
+}
+
+# Ends every process started with startLogged or startLoggedReading, newest
+# first: TERM, then KILL for any that is still there after five seconds.
+stopStartedProcesses() {
+    local index pid
+    for ((index = ${#startedPids[@]} - 1; index >= 0; index--)); do
+        pid="${startedPids[$index]}"
+        kill -0 "$pid" 2>/dev/null || continue
+        kill -TERM "$pid" 2>/dev/null || true
+        waitFor 50 0.1 processIsGone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    startedPids=()
+}
+
+onExit() {
+    local status=$? hook
+    for hook in "${cleanupHooks[@]}"; do
+        "$hook" || true
+    done
+    stopStartedProcesses
+    if [ $status -eq 0 ] && [ -n "$workDir" ] && [ -z "${ZENTHAR_TEST_KEEP:-}" ]; then
+        rm -rf "$workDir"
+    elif [ -n "$workDir" ]; then
+        echo "[$testName] work folder kept: $workDir" >&2
+    fi
+    exit $status
+}
+
+# beginTest: a fresh work folder with a fresh HOME inside it (the plug-in and
+# the hosts write settings there: never the user's own, never another test's)
+# and the clean-up at the exit.
+beginTest() {
+    workDir="$(mktemp -d "${TMPDIR:-/tmp}/zenthar-$testName.XXXXXX")"
+    trap onExit EXIT
+    trap 'exit 130' INT TERM
+    export HOME="$workDir/home"
+    mkdir -p "$HOME"
+}
+
+# startLogged LOG COMMAND...: starts the command in the background with its
+# output in LOG and ends it at the exit. Sets lastPid.
+startLogged() {
+    local log="$1"
+    shift
+    "$@" >"$log" 2>&1 &
+    lastPid=$!
+    startedPids+=("$lastPid")
+}
+
+# startLoggedReading INPUT LOG COMMAND...: the same, with the command's
+# standard input read from INPUT (a background command otherwise reads
+# /dev/null).
+startLoggedReading() {
+    local input="$1" log="$2"
+    shift 2
+    "$@" <"$input" >"$log" 2>&1 &
+    lastPid=$!
+    startedPids+=("$lastPid")
+}
+
+# waitFor TRIES INTERVAL COMMAND...: runs COMMAND until it succeeds, at most
+# TRIES times with INTERVAL seconds between tries. Returns 1 if it never did.
+waitFor() {
+    local tries="$1" interval="$2" i
+    shift 2
+    for ((i = 0; i < tries; i++)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep "$interval"
+    done
+    return 1
+}
+
+processIsGone() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# whileAlive PID WHAT COMMAND...: fails the test when the process has ended
+# ("WHAT ended"), else runs COMMAND; for waitFor, so that a wait for a
+# process that has died ends at once.
+whileAlive() {
+    local pid="$1" what="$2"
+    shift 2
+    kill -0 "$pid" 2>/dev/null || fail "$what ended"
+    "$@"
+}
+
+#------------------------------------------------------------------------------
+# JACK
+
+# startJackServer: a JACK server of the test's own on the dummy back end
+# (48 kHz, 256 frames, no real-time scheduling), under a name no other test
+# uses; clients must never start a server by themselves. Exports
+# JACK_DEFAULT_SERVER and JACK_NO_START_SERVER, sets jackPid, and returns once
+# clients can connect. Needs beginTest first.
+startJackServer() {
+    local tool
+    for tool in jackd jack_lsp; do
+        command -v "$tool" >/dev/null || fail "missing tool '$tool' (Debian package jackd2; run scripts/setup.sh)"
+    done
+    export JACK_DEFAULT_SERVER="zenthar-$testName-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+    startLogged "$workDir/jackd.log" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256
+    jackPid=$lastPid
+    waitFor 100 0.2 jackServerIsUp \
+        || fail "the JACK server did not come up within 20 s: $(cat "$workDir/jackd.log")"
+}
+
+jackServerIsUp() {
+    kill -0 "$jackPid" 2>/dev/null || fail "jackd ended at start-up: $(cat "$workDir/jackd.log")"
+    timeout -k 2 5 jack_lsp >/dev/null 2>&1
+}

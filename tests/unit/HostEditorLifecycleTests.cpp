@@ -1,0 +1,67 @@
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using Editor = ZentharCalculatorAudioProcessorEditor;
+
+juce::File settingsFile()
+{
+    return Editor::settingsFileOptions().getDefaultFile();
+}
+
+/** A processor, with no settings file left over from earlier tests. */
+struct HostEditorLifecycle : public testing::Test
+{
+    HostEditorLifecycle() { settingsFile().deleteFile(); }
+    ~HostEditorLifecycle() override { settingsFile().deleteFile(); }
+
+    ZentharCalculatorAudioProcessor processor;
+};
+}
+
+// What a host does: it asks for the editor with createEditorIfNeeded, owns
+// it, puts it in its window, lets the user resize it, and deletes it when
+// the window closes. The size must be written back to the plug-in's state
+// and to the settings file by then, and the next editor opens at it.
+TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+    EXPECT_EQ (processor.getActiveEditor(), editor.get());
+    EXPECT_EQ (processor.createEditorIfNeeded(), editor.get()) << "a second request gets the same editor";
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (Editor::defaultWidth, Editor::defaultHeight));
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (editor->isShowing());
+    editor->setSize (1300, 900);
+    editor.reset();
+
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    EXPECT_EQ (processor.getStoredEditorSize ({}), juce::Point<int> (1300, 900));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ZentharCalculatorAudioProcessor restored;
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (restored.getStoredEditorSize ({}), juce::Point<int> (1300, 900)) << "the size travels with the session";
+
+    juce::PropertiesFile file (Editor::settingsFileOptions());
+    EXPECT_EQ (file.getIntValue (ZentharCalculatorAudioProcessor::editorWidthKey), 1300);
+    EXPECT_EQ (file.getIntValue (ZentharCalculatorAudioProcessor::editorHeightKey), 900);
+
+    editor.reset (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1300, 900)) << "reopened by the same instance";
+    editor.reset();
+
+    ZentharCalculatorAudioProcessor newInstance;
+    std::unique_ptr<juce::AudioProcessorEditor> fromFile (newInstance.createEditorIfNeeded());
+    ASSERT_NE (fromFile, nullptr);
+    EXPECT_EQ (fromFile->getBounds(), juce::Rectangle<int> (1300, 900)) << "a new instance opens at the remembered size";
+}
