@@ -506,6 +506,11 @@ constexpr double rowRebuildThresholdBpm = 0.001;
 constexpr int displayCeilingMargin = 70;
 constexpr int settingsSaveDelayMs = 500;
 
+// How long after the editor is created its window may still be coming up on
+// screen (see isOpeningTransient). Far longer than any window system takes,
+// far shorter than anyone needs to find and drag a window's corner.
+constexpr juce::uint32 windowSettleMs = 2000;
+
 constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
 constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
 
@@ -650,6 +655,7 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
+    createdAtMs = juce::Time::getMillisecondCounter();
     initialised = true;
 }
 
@@ -801,9 +807,23 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
     statusLabel.setBounds (footer);
 }
 
+// While a new window is being put on screen, the window system may report
+// the size the native window was created with (on X11 a 1 x 1 window at the
+// screen's corner) before the size it was asked for. The host or the wrapper
+// passes that on, raised to the resize limits, and the editor sees a resize
+// to its minimum that nobody asked for. No one can drag the corner of a
+// window in the first moments of its life, so a size at the minimum in that
+// time is taken for such a transient; any other size is real (a host
+// applying a size right after opening) and is remembered as usual.
+bool ZentharCalculatorAudioProcessorEditor::isOpeningTransient() const
+{
+    const auto age = juce::Time::getMillisecondCounter() - createdAtMs;
+    return age < windowSettleMs && (getWidth() <= minWidth || getHeight() <= minHeight);
+}
+
 void ZentharCalculatorAudioProcessorEditor::rememberSize()
 {
-    if (! initialised || ! isShowing() || getWidth() <= 0 || getHeight() <= 0)
+    if (! initialised || ! isShowing() || getWidth() <= 0 || getHeight() <= 0 || isOpeningTransient())
         return;
 
     const auto width = juce::jlimit (minWidth, maxWidth, getWidth());

@@ -182,6 +182,7 @@ private:
     void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
     void copyVisibleTable();
     juce::String buildTimingClipboardText() const;
+    bool isOpeningTransient() const;
     void rememberSize();
     void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
     void layOutFooter();
@@ -211,6 +212,7 @@ private:
     juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
+    juce::uint32 createdAtMs = 0;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)

@@ -50,6 +50,10 @@ public:
     int copyFeedbackTicks() const { return editor.copyFeedbackTicks; }
     double lastBpm() const { return editor.lastBpm; }
 
+    /** Makes the editor as old as if it had been created that long ago, so
+        that its window counts as up on screen. */
+    void pretendCreatedAgo (juce::uint32 milliseconds) { editor.createdAtMs = juce::Time::getMillisecondCounter() - milliseconds; }
+
     /** One tick of the editor's refresh timer, run by hand. */
     void tick() { editor.timerCallback(); }
 

@@ -368,6 +368,47 @@ TEST_F (EditorFixture, ClosingRightAfterAResizeStillWritesTheFile)
     EXPECT_EQ (editor->getHeight(), 777);
 }
 
+TEST_F (EditorFixture, AMinimumSizeWhileTheWindowComesUpIsNotRemembered)
+{
+    // While its window is being put on screen the window system may hand the
+    // editor its minimum size (the native window's first size, raised to the
+    // limits); nobody can have asked for that yet.
+    struct Case
+    {
+        const char* name;
+        juce::uint32 ageMs;
+        int width, height;
+        bool stored;
+    };
+
+    const Case cases[] {
+        { "the minimum, as the window comes up", 0, 1040, 620, false },
+        { "below the limits, as the window comes up", 0, 900, 500, false },
+        { "the minimum width alone", 0, 1040, 900, false },
+        { "a host's own size right after opening", 0, 1300, 900, true },
+        { "the minimum once the window is up", 5000, 1040, 620, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.parameters.state.removeProperty ("editorWidth", nullptr);
+        processor.parameters.state.removeProperty ("editorHeight", nullptr);
+
+        auto& e = openEditor();
+        access->pretendCreatedAgo (c.ageMs);
+        showEditor();
+        e.setSize (c.width, c.height);
+
+        EXPECT_EQ (! storedWidth().isVoid(), c.stored) << c.name;
+        EXPECT_EQ (access->properties()->containsKey ("editorWidth"), c.stored) << c.name;
+        if (c.stored)
+            EXPECT_EQ (static_cast<int> (storedWidth()), juce::jlimit (1040, 1600, c.width)) << c.name;
+
+        editor.reset();
+        settingsFile().deleteFile();
+    }
+}
+
 TEST_F (EditorFixture, ABrokenSettingsFileGivesTheDefaults)
 {
     for (const auto* content : { "<PROPERTIES><VALUE name=\"editorWidth\" val=", "\x01\x02 not a settings file", "" })
