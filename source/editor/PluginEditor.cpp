@@ -507,9 +507,9 @@ constexpr int displayCeilingMargin = 70;
 constexpr int settingsSaveDelayMs = 500;
 
 // How long after the editor is created its window may still be coming up on
-// screen (see isOpeningTransient). Far longer than any window system takes,
-// far shorter than anyone needs to find and drag a window's corner.
-constexpr juce::uint32 windowSettleMs = 2000;
+// screen (see rememberSize): far longer than window systems take to map and
+// frame a window, short enough that a size set early is soon remembered.
+constexpr int windowSettleMs = 1500;
 
 constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
 constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
@@ -655,8 +655,16 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
+    openingSize = { getWidth(), getHeight() };
     createdAtMs = juce::Time::getMillisecondCounter();
     initialised = true;
+
+    juce::Timer::callAfterDelay (windowSettleMs,
+                                 [editor = juce::Component::SafePointer<ZentharCalculatorAudioProcessorEditor> (this)]
+                                 {
+                                     if (editor != nullptr)
+                                         editor->rememberSizeAfterOpening();
+                                 });
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
@@ -808,24 +816,34 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
 }
 
 // While a new window is being put on screen, the window system may report
-// the size the native window was created with (on X11 a 1 x 1 window at the
-// screen's corner) before the size it was asked for. The host or the wrapper
-// passes that on, raised to the resize limits, and the editor sees a resize
-// to its minimum that nobody asked for. No one can drag the corner of a
-// window in the first moments of its life, so a size at the minimum in that
-// time is taken for such a transient; any other size is real (a host
-// applying a size right after opening) and is remembered as usual.
-bool ZentharCalculatorAudioProcessorEditor::isOpeningTransient() const
+// sizes it was never asked for: the size the native window was created with
+// (on X11 1 x 1, which the host or the wrapper raises to the resize limits)
+// or the client area before the frame is known. The editor, already showing,
+// is resized to them. Nobody can have resized a window in the first moments
+// of its life, so nothing is remembered then; when they are over, the size
+// the window has come to is remembered, unless it is the size the editor
+// opened at (nothing changed) or the minimum (the created size, raised).
+bool ZentharCalculatorAudioProcessorEditor::isOpening() const
 {
-    const auto age = juce::Time::getMillisecondCounter() - createdAtMs;
-    return age < windowSettleMs && (getWidth() <= minWidth || getHeight() <= minHeight);
+    return juce::Time::getMillisecondCounter() - createdAtMs < (juce::uint32) windowSettleMs;
+}
+
+void ZentharCalculatorAudioProcessorEditor::rememberSizeAfterOpening()
+{
+    const auto atMinimum = getWidth() <= minWidth || getHeight() <= minHeight;
+
+    if (isShowing() && ! atMinimum && juce::Point<int> { getWidth(), getHeight() } != openingSize)
+        storeSize();
 }
 
 void ZentharCalculatorAudioProcessorEditor::rememberSize()
 {
-    if (! initialised || ! isShowing() || getWidth() <= 0 || getHeight() <= 0 || isOpeningTransient())
-        return;
+    if (initialised && isShowing() && getWidth() > 0 && getHeight() > 0 && ! isOpening())
+        storeSize();
+}
 
+void ZentharCalculatorAudioProcessorEditor::storeSize()
+{
     const auto width = juce::jlimit (minWidth, maxWidth, getWidth());
     const auto height = juce::jlimit (minHeight, maxHeight, getHeight());
 

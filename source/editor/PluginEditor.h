@@ -182,8 +182,10 @@ private:
     void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
     void copyVisibleTable();
     juce::String buildTimingClipboardText() const;
-    bool isOpeningTransient() const;
+    bool isOpening() const;
+    void rememberSizeAfterOpening();
     void rememberSize();
+    void storeSize();
     void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
     void layOutFooter();
     void layOutTables();
@@ -212,6 +214,7 @@ private:
     juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
+    juce::Point<int> openingSize;
     juce::uint32 createdAtMs = 0;
     bool initialised = false;
 
