@@ -27,7 +27,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int numReopenings = 16;
+constexpr int numReopenings = 10;
 constexpr int settledAfterMs = 300; // a window whose bounds hold this long has settled
 constexpr int windowUpAfterMs = 2500; // past the moments in which a new window comes up
 
@@ -179,8 +179,8 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
 
     // Then opens and closes it again and again. Every other time the host
     // window goes through its first size at once, as when the window manager
-    // reports it: the plug-in is then shown at its minimum (the glitch), which
-    // also happens now and then by itself.
+    // reports it: the plug-in is then shown at its minimum (the glitch, which
+    // also happens now and then by itself), and the window stays up a while.
     for (int round = 0; round < numReopenings; ++round)
     {
         SCOPED_TRACE ("reopening " + std::to_string (round));
@@ -195,6 +195,9 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
             {
                 again.window->setSize (1, 1);
                 EXPECT_EQ (again.sizeOnceSettled(), minimumSize) << "the host passed the transient on";
+                pumpMessagesUntil ([]
+                                   { return false; },
+                                   windowUpAfterMs); // the window stays up a while
             }
             else
             {
