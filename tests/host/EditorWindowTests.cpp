@@ -67,6 +67,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryHome)
 };
 
+void runMessageLoopFor (int milliseconds)
+{
+    pumpMessagesUntil ([]
+                       { return false; },
+                       milliseconds);
+}
+
 /** The size in the plug-in's per-user settings file, or (0, 0). */
 juce::Point<int> sizeInSettingsFile()
 {
@@ -167,9 +174,7 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
         const OpenEditor first { *instance };
         ASSERT_NE (first.editor, nullptr);
         first.sizeOnceSettled();
-        pumpMessagesUntil ([]
-                           { return false; },
-                           windowUpAfterMs);
+        runMessageLoopFor (windowUpAfterMs);
 
         first.window->setContentComponentSize (usersSize.x, usersSize.y);
         ASSERT_EQ (first.sizeOnceSettled(), usersSize) << "the host window's resize reaches the editor";
@@ -195,9 +200,7 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
             {
                 again.window->setSize (1, 1);
                 EXPECT_EQ (again.sizeOnceSettled(), minimumSize) << "the host passed the transient on";
-                pumpMessagesUntil ([]
-                                   { return false; },
-                                   windowUpAfterMs); // the window stays up a while
+                runMessageLoopFor (windowUpAfterMs); // the window stays up a while
             }
             else
             {
