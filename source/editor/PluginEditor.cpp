@@ -659,12 +659,7 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     createdAtMs = juce::Time::getMillisecondCounter();
     initialised = true;
 
-    juce::Timer::callAfterDelay (windowSettleMs,
-                                 [editor = juce::Component::SafePointer<ZentharCalculatorAudioProcessorEditor> (this)]
-                                 {
-                                     if (editor != nullptr)
-                                         editor->rememberSizeAfterOpening();
-                                 });
+    openingEndTimer.callOnceAfter (windowSettleMs);
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
