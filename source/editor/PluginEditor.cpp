@@ -509,6 +509,11 @@ constexpr double rowRebuildThresholdBpm = 0.001;
 constexpr int displayCeilingMargin = 70;
 constexpr int settingsSaveDelayMs = 500;
 
+// How long after the editor is created its window may still be coming up on
+// screen (see rememberSize): far longer than window systems take to map and
+// frame a window, short enough that a size set early is soon remembered.
+constexpr int windowSettleMs = 1500;
+
 constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
 constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
 
@@ -691,7 +696,11 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
+    openingSize = { getWidth(), getHeight() };
+    createdAtMs = juce::Time::getMillisecondCounter();
     initialised = true;
+
+    openingEndTimer.callOnceAfter (windowSettleMs);
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
@@ -842,11 +851,35 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
     statusLabel.setBounds (footer);
 }
 
+// While a new window is being put on screen, the window system may report
+// sizes it was never asked for: the size the native window was created with
+// (on X11 1 x 1, which the host or the wrapper raises to the resize limits)
+// or the client area before the frame is known. The editor, already showing,
+// is resized to them. Nobody can have resized a window in the first moments
+// of its life, so nothing is remembered then; when they are over, the size
+// the window has come to is remembered, unless it is the size the editor
+// opened at (nothing changed) or the minimum (the created size, raised).
+bool ZentharCalculatorAudioProcessorEditor::isOpening() const
+{
+    return juce::Time::getMillisecondCounter() - createdAtMs < (juce::uint32) windowSettleMs;
+}
+
+void ZentharCalculatorAudioProcessorEditor::rememberSizeAfterOpening()
+{
+    const auto atMinimum = getWidth() <= minWidth || getHeight() <= minHeight;
+
+    if (isShowing() && ! atMinimum && juce::Point<int> { getWidth(), getHeight() } != openingSize)
+        storeSize();
+}
+
 void ZentharCalculatorAudioProcessorEditor::rememberSize()
 {
-    if (! initialised || ! isShowing() || getWidth() <= 0 || getHeight() <= 0)
-        return;
+    if (initialised && isShowing() && getWidth() > 0 && getHeight() > 0 && ! isOpening())
+        storeSize();
+}
 
+void ZentharCalculatorAudioProcessorEditor::storeSize()
+{
     const auto width = juce::jlimit (minWidth, maxWidth, getWidth());
     const auto height = juce::jlimit (minHeight, maxHeight, getHeight());
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -168,6 +169,28 @@ public:
 private:
     friend class EditorTestAccess;
 
+    /** Calls its function once, a while after it is started; stops when it
+        is destroyed. */
+    class OneShotTimer : private juce::Timer
+    {
+    public:
+        explicit OneShotTimer (std::function<void()> f)
+            : function (std::move (f))
+        {
+        }
+
+        void callOnceAfter (int milliseconds) { startTimer (milliseconds); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            function();
+        }
+
+        std::function<void()> function;
+    };
+
     void timerCallback() override;
 
     void setUpLabel (juce::Label&,
@@ -182,7 +205,10 @@ private:
     void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
     void copyVisibleTable();
     juce::String buildTimingClipboardText() const;
+    bool isOpening() const;
+    void rememberSizeAfterOpening();
     void rememberSize();
+    void storeSize();
     void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
     void layOutFooter();
     void layOutTables();
@@ -211,7 +237,11 @@ private:
     juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
+    juce::Point<int> openingSize;
+    juce::uint32 createdAtMs = 0;
     bool initialised = false;
+    OneShotTimer openingEndTimer { [this]
+                                   { rememberSizeAfterOpening(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };

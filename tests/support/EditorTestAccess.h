@@ -50,6 +50,14 @@ public:
     int copyFeedbackTicks() const { return editor.copyFeedbackTicks; }
     double lastBpm() const { return editor.lastBpm; }
 
+    /** Makes the editor as old as if it had been created that long ago, so
+        that its window counts as up on screen. */
+    void pretendCreatedAgo (juce::uint32 milliseconds) { editor.createdAtMs = juce::Time::getMillisecondCounter() - milliseconds; }
+
+    /** What the editor does when its window has had time to come up, run by
+        hand. */
+    void openingEnds() { editor.rememberSizeAfterOpening(); }
+
     /** One tick of the editor's refresh timer, run by hand. */
     void tick() { editor.timerCallback(); }
 

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,7 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheEditorResizesHoldsAMatchingSize)
     Editor editor (processor);
     hostWindow.addAndMakeVisible (editor);
     ASSERT_TRUE (editor.isShowing());
+    EditorTestAccess (editor).pretendCreatedAgo (10000); // the user drags a window that is long up
 
     editor.setSize (nthWidth (0), heightForWidth (nthWidth (0)));
     ASSERT_EQ (static_cast<int> (processor.parameters.state.getProperty ("editorWidth")), nthWidth (0))

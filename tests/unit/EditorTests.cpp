@@ -13,6 +13,8 @@ namespace
 using Editor = ZentharCalculatorAudioProcessorEditor;
 using Rect = juce::Rectangle<int>;
 
+constexpr juce::uint32 windowUpMs = 10000; // long after a window has come up on screen
+
 juce::File settingsFile()
 {
     return Editor::settingsFileOptions().getDefaultFile();
@@ -38,12 +40,20 @@ protected:
         return *editor;
     }
 
-    /** Puts the editor on screen, where it remembers its size. */
-    void showEditor()
+    /** Puts the editor on screen, its window just coming up. */
+    void putEditorOnScreen()
     {
         editor->addToDesktop (0);
         editor->setVisible (true);
         ASSERT_TRUE (editor->isShowing());
+    }
+
+    /** Puts the editor on screen and lets its window come up, after which it
+        remembers every size. */
+    void showEditor()
+    {
+        putEditorOnScreen();
+        access->pretendCreatedAgo (windowUpMs);
     }
 
     void setParameter (const char* id, float realValue) { ::setParameter (processor, id, realValue); }
@@ -339,6 +349,71 @@ TEST_F (EditorFixture, ClosingRightAfterAResizeStillWritesTheFile)
     openEditor();
     EXPECT_EQ (editor->getWidth(), 1111);
     EXPECT_EQ (editor->getHeight(), 777);
+}
+
+TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
+{
+    // While its window is being put on screen, the window system may resize
+    // the editor to sizes nobody asked for: the native window's first size
+    // raised to the minimum, or the client area before the frame is known.
+    // Nothing is stored then; once the window is up, the size it has come to
+    // is stored unless it is the one it opened at or the minimum.
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Point<int>> sizes;
+        bool stored;
+    };
+
+    const Case cases[] {
+        { "the minimum: the window's first size, raised", { { 1040, 620 } }, false },
+        { "the minimum width alone", { { 1040, 900 } }, false },
+        { "the area inside a frame, then the opening size again", { { 1174, 854 }, { 1180, 860 } }, false },
+        { "a size set early, by the host or the user", { { 1040, 620 }, { 1300, 900 } }, true },
+    };
+
+    const auto forgetSize = [this]
+    {
+        editor.reset();
+        settingsFile().deleteFile();
+        processor.parameters.state.removeProperty ("editorWidth", nullptr);
+        processor.parameters.state.removeProperty ("editorHeight", nullptr);
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& e = openEditor();
+        putEditorOnScreen();
+
+        for (const auto& size : c.sizes)
+            e.setSize (size.x, size.y);
+
+        EXPECT_TRUE (storedWidth().isVoid()) << c.name << ": stored while the window comes up";
+        access->openingEnds();
+        EXPECT_EQ (access->properties()->containsKey ("editorWidth"), c.stored) << c.name;
+        EXPECT_EQ (storedWidth().isVoid(), ! c.stored) << c.name;
+
+        if (c.stored)
+        {
+            EXPECT_EQ (juce::Point<int> (storedWidth(), storedHeight()), c.sizes.back()) << c.name;
+        }
+
+        forgetSize();
+    }
+
+    // The editor's own timer ends the opening.
+    auto& e = openEditor();
+    putEditorOnScreen();
+    e.setSize (1300, 900);
+    EXPECT_TRUE (pumpMessagesUntil ([this]
+                                    { return ! storedWidth().isVoid(); }));
+    forgetSize();
+
+    // Once the window is up, the minimum is the user's size like any other.
+    openEditor().setSize (1300, 900);
+    showEditor();
+    editor->setSize (1040, 620);
+    EXPECT_EQ (juce::Point<int> (storedWidth(), storedHeight()), juce::Point<int> (1040, 620));
 }
 
 TEST_F (EditorFixture, ABrokenSettingsFileGivesTheDefaults)
