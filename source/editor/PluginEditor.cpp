@@ -617,6 +617,8 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     , processorRef (p)
 {
     setLookAndFeel (&lookAndFeel);
+    // The backdrop covers every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
@@ -979,6 +981,51 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    if (! useBackdropImage)
+    {
+        paintBackdrop (g);
+        return;
+    }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const BackdropKey key { { getWidth(), getHeight() }, scale, bannerImage };
+
+    if (backdropImage.isNull() || ! (backdropKey == key))
+    {
+        // A size or scale met for the first time is painted directly: while
+        // the window is dragged to a new size every frame is new, and an
+        // image would only add work. The image is built once it held a paint.
+        if (! (lastPaintedKey == key))
+        {
+            backdropImage = {};
+            lastPaintedKey = key;
+            paintBackdrop (g);
+            return;
+        }
+
+        buildBackdropImage (scale);
+        backdropKey = key;
+    }
+
+    // The image has one pixel per physical pixel, so it lands on the display
+    // unscaled, as sharp as the shapes painted directly.
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void ZentharCalculatorAudioProcessorEditor::buildBackdropImage (float scale)
+{
+    const auto physicalWidth = juce::jmax (1, (int) std::ceil ((float) getWidth() * scale));
+    const auto physicalHeight = juce::jmax (1, (int) std::ceil ((float) getHeight() * scale));
+
+    backdropImage = juce::Image (juce::Image::ARGB, physicalWidth, physicalHeight, true);
+    juce::Graphics g (backdropImage);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintBackdrop (g);
+}
+
+void ZentharCalculatorAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const
 {
     const auto w = getWidth(), h = getHeight();
 

@@ -187,6 +187,22 @@ private:
     void layOutFooter();
     void layOutTables();
     void paintBanner (juce::Graphics&) const;
+    void paintBackdrop (juce::Graphics&) const;
+    void buildBackdropImage (float scale);
+
+    /** What the backdrop image depends on: the window size, the display
+        scale it is painted at and the banner picture. */
+    struct BackdropKey
+    {
+        juce::Point<int> size;
+        float scale = 0.0f;
+        juce::Image banner;
+
+        bool operator== (const BackdropKey& other) const
+        {
+            return size == other.size && scale == other.scale && banner == other.banner;
+        }
+    };
 
     ZentharCalculatorAudioProcessor& processorRef;
     std::unique_ptr<juce::PropertiesFile> properties;
@@ -212,6 +228,12 @@ private:
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
     bool initialised = false;
+
+    // Everything paint draws, rendered once at the physical resolution; the
+    // tables, labels and controls paint over it.
+    juce::Image backdropImage;
+    BackdropKey backdropKey, lastPaintedKey;
+    bool useBackdropImage = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };

@@ -50,6 +50,25 @@ public:
     int copyFeedbackTicks() const { return editor.copyFeedbackTicks; }
     double lastBpm() const { return editor.lastBpm; }
 
+    /** The picture of the static layers that paint draws; null until built. */
+    const juce::Image& backdropImage() const { return editor.backdropImage; }
+
+    /** Switches between painting the static layers from their image and
+        painting them shape by shape, as before the image existed. */
+    void setUseBackdropImage (bool shouldUse) { editor.useBackdropImage = shouldUse; }
+
+    /** Switches the view, as a click on the banner does. */
+    void showView (Editor::ViewMode mode)
+    {
+        if (editor.viewMode != mode)
+        {
+            const auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto at = editor.bannerArea.getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            editor.mouseUp (juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at, now, 1, false));
+        }
+    }
+
     /** One tick of the editor's refresh timer, run by hand. */
     void tick() { editor.timerCallback(); }
 
