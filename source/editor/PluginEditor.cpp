@@ -605,6 +605,16 @@ void paintStarField (juce::Graphics& g, int width, int height)
     }
 }
 
+/** Every row paints its stripe across its whole area first, so the editor
+    need not be painted under the rows. Rows appear as the table grows; any
+    that are not marked yet are only painted over the editor's backdrop. */
+void markRowsOpaque (juce::TableListBox& table)
+{
+    for (int row = 0; row < table.getNumRows(); ++row)
+        if (auto* rowComponent = table.getComponentForRowNumber (row))
+            rowComponent->setOpaque (true);
+}
+
 juce::String twoDecimals (double value)
 {
     return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
@@ -762,6 +772,8 @@ void ZentharCalculatorAudioProcessorEditor::setUpTable (juce::TableListBox& tabl
     table.setRowHeight (rowHeight);
     table.setMouseClickGrabsKeyboardFocus (false);
     table.setMultipleSelectionEnabled (false);
+    // The header's background fills it, so the editor is not painted under it.
+    table.getHeader().setOpaque (true);
 
     auto& viewport = *table.getViewport();
     viewport.setScrollBarsShown (true, false, true, false);
@@ -928,6 +940,7 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
     for (auto* table : { &timingTable, &noteChartTable })
     {
         table->updateContent();
+        markRowsOpaque (*table);
         table->repaint();
     }
 }
@@ -1010,8 +1023,13 @@ void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
 
     // The image has one pixel per physical pixel, so it lands on the display
     // unscaled, as sharp as the shapes painted directly.
+    // Only the part under the clip is drawn: the renderer works on the whole
+    // outline of the image it is given before clipping it.
+    const auto part = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdropImage.getBounds());
+
     g.setOpacity (1.0f);
-    g.drawImageTransformed (backdropImage, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (backdropImage.getClippedImage (part),
+                            juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
 }
 
 void ZentharCalculatorAudioProcessorEditor::buildBackdropImage (float scale)

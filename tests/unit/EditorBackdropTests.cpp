@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -53,6 +54,40 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
 class EditorBackdrop : public testing::Test
 {
 protected:
+    /** The window painted as it was before the backdrop image: every shape
+        painted directly, and nothing skipped under the components that are
+        marked opaque (the editor, the table headers and rows), so a part
+        that does not cover its area shows here. */
+    juce::Image paintAsBefore (float scale)
+    {
+        std::vector<juce::Component*> opaque;
+        const auto collect = [&opaque] (juce::Component* component)
+        {
+            if (component != nullptr && component->isOpaque())
+                opaque.push_back (component);
+        };
+
+        collect (&editor);
+        for (auto* table : { &access.timingTable(), &access.noteChartTable() })
+        {
+            collect (&table->getHeader());
+            for (int row = 0; row < table->getNumRows(); ++row)
+                collect (table->getComponentForRowNumber (row));
+        }
+
+        for (auto* component : opaque)
+            component->setOpaque (false);
+
+        access.setUseBackdropImage (false);
+        auto image = paintWindow (editor, scale);
+        access.setUseBackdropImage (true);
+
+        for (auto* component : opaque)
+            component->setOpaque (true);
+
+        return image;
+    }
+
     void setParameter (const char* id, float realValue)
     {
         auto* parameter = processor.parameters.getParameter (id);
@@ -106,10 +141,7 @@ TEST_F (EditorBackdrop, ImageAndDirectPaintingGiveTheSamePixels)
         editor.setSize (c.width, c.height);
         access.tick();
 
-        access.setUseBackdropImage (false);
-        const auto direct = paintWindow (editor, c.scale);
-
-        access.setUseBackdropImage (true);
+        const auto direct = paintAsBefore (c.scale);
         paintWindow (editor, c.scale);
         EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint that builds the image";
         EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint from the built image";
@@ -157,9 +189,6 @@ TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
         paintWithWarmImage (change.scale);
         EXPECT_NE (access.backdropImage(), before) << change.name;
 
-        access.setUseBackdropImage (false);
-        const auto direct = paintWindow (editor, change.scale);
-        access.setUseBackdropImage (true);
-        EXPECT_TRUE (samePixels (paintWindow (editor, change.scale), direct)) << change.name;
+        EXPECT_TRUE (samePixels (paintWindow (editor, change.scale), paintAsBefore (change.scale))) << change.name;
     }
 }
