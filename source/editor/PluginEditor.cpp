@@ -135,6 +135,12 @@ juce::Colour headerTitleColour (const juce::String& columnName, int columnId)
 }
 
 //==============================================================================
+TimingTableModel::TimingTableModel()
+    : labelFont (makeFont (15.5f, juce::Font::bold))
+    , valueFont (makeFont (15.0f, juce::Font::plain))
+{
+}
+
 TimingTableModel::~TimingTableModel() = default;
 
 int TimingTableModel::getNumRows()
@@ -181,7 +187,7 @@ void TimingTableModel::paintCell (juce::Graphics& g, int rowNumber, int columnId
     }
 
     g.setColour (colour);
-    g.setFont (isLabel ? makeFont (15.5f, juce::Font::bold) : makeFont (15.0f, juce::Font::plain));
+    g.setFont (isLabel ? labelFont : valueFont);
 
     const auto textArea = juce::Rectangle<int> (0, 0, width, height).reduced (isLabel ? 12 : 10, 4);
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, isLabel ? 2 : 1, 0.92f);
@@ -199,6 +205,12 @@ void TimingTableModel::addColumns (juce::TableHeaderComponent& header)
 }
 
 //==============================================================================
+NoteChartTableModel::NoteChartTableModel()
+    : noteFont (makeFont (15.5f, juce::Font::bold))
+    , frequencyFont (makeFont (13.6f, juce::Font::plain))
+{
+}
+
 NoteChartTableModel::~NoteChartTableModel() = default;
 
 int NoteChartTableModel::getNumRows()
@@ -229,7 +241,7 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     if (columnId == noteColumnId)
     {
         g.setColour (cyanBright.withAlpha ((juce::uint8) 0xf0));
-        g.setFont (makeFont (15.5f, juce::Font::bold));
+        g.setFont (noteFont);
         g.drawFittedText (noteNames()[(size_t) rowNumber], cell.reduced (12, 3), juce::Justification::centredLeft, 1, 0.88f);
     }
     else
@@ -238,7 +250,7 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
         const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? frequencyText (rowNumber, octave) : juce::String();
 
         g.setColour (juce::Colour (0xededf4ee));
-        g.setFont (makeFont (13.6f, juce::Font::plain));
+        g.setFont (frequencyFont);
         g.drawFittedText (text, cell.reduced (5, 3), juce::Justification::centred, 1, 0.88f);
     }
 
@@ -288,6 +300,7 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 
 //==============================================================================
 ZentharLookAndFeel::ZentharLookAndFeel()
+    : headerFont (makeFont (15.5f, juce::Font::bold))
 {
     setColour (juce::Slider::thumbColourId, juce::Colour (0xff2be4dc));
     setColour (juce::Slider::trackColourId, juce::Colour (0xbf2be4dc));
@@ -405,7 +418,7 @@ void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
     const auto isFirstColumn = columnId == 1;
 
     g.setColour (titleColour);
-    g.setFont (makeFont (15.5f, juce::Font::bold));
+    g.setFont (headerFont);
     g.drawFittedText (columnName, titleArea, isFirstColumn ? juce::Justification::centredLeft : juce::Justification::centred, 1);
 
     if (columnId >= 2)

@@ -16,7 +16,7 @@
 class TimingTableModel : public juce::TableListBoxModel
 {
 public:
-    TimingTableModel() = default;
+    TimingTableModel();
     ~TimingTableModel() override;
 
     int getNumRows() override;
@@ -31,6 +31,9 @@ public:
     std::vector<ZentharCalculatorAudioProcessor::DisplayRow> rows;
 
 private:
+    // Made once: the table paints forty cells on every refresh.
+    const juce::Font labelFont, valueFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimingTableModel)
 };
 
@@ -41,7 +44,7 @@ private:
 class NoteChartTableModel : public juce::TableListBoxModel
 {
 public:
-    NoteChartTableModel() = default;
+    NoteChartTableModel();
     ~NoteChartTableModel() override;
 
     int getNumRows() override;
@@ -62,6 +65,8 @@ public:
     static const std::array<juce::String, numNotes>& noteNames();
 
 private:
+    const juce::Font noteFont, frequencyFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteChartTableModel)
 };
 
@@ -99,6 +104,8 @@ public:
                                 int columnFlags) override;
 
 private:
+    const juce::Font headerFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharLookAndFeel)
 };
 
