@@ -22,4 +22,17 @@ results = {b["name"]: b["cpu_time"] for b in json.load(open(sys.argv[1]))["bench
 base, ours = results.get("BM_ProcessBlockBaseline_median"), results.get("BM_ProcessBlock_median")
 if base and ours:
     print(f"processBlock / baseline (median cpu time): {ours / base:.2f}")
+
+# The editor's costs, each against what it is compared with.
+ratios = [
+    ("idle tick (refresh + paint of the table) / solid fill + 40 cell texts", "BM_IdleTick", "BM_IdleTickBaseline"),
+    ("idle tick, backdrop painted shape by shape / solid fill + 40 cell texts", "BM_IdleTickDirect", "BM_IdleTickBaseline"),
+    ("whole window, warm backdrop image / painted shape by shape", "BM_EditorPaintWholeWindow", "BM_EditorPaintWholeWindowDirect"),
+    ("first paint after a resize / painted shape by shape", "BM_EditorFirstPaintAfterResize", "BM_EditorPaintWholeWindowDirect"),
+    ("paint that builds the image / painted shape by shape", "BM_EditorPaintBuildingTheImage", "BM_EditorPaintWholeWindowDirect"),
+]
+for label, name, baseName in ratios:
+    ours, base = results.get(name + "_median"), results.get(baseName + "_median")
+    if base and ours:
+        print(f"{label} (median cpu time): {ours / base:.2f}")
 PY

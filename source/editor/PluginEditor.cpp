@@ -1035,9 +1035,9 @@ void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The image has one pixel per physical pixel, so it lands on the display
-    // unscaled, as sharp as the shapes painted directly.
-    // Only the part under the clip is drawn: the renderer works on the whole
-    // outline of the image it is given before clipping it.
+    // unscaled, as sharp as the shapes painted directly. Only the part under
+    // the clip is handed over: the renderer builds an outline of the whole
+    // image it is given before clipping it.
     const auto part = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdropImage.getBounds());
 
     g.setOpacity (1.0f);

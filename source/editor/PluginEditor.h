@@ -215,6 +215,11 @@ private:
     std::unique_ptr<juce::PropertiesFile> properties;
     ZentharLookAndFeel lookAndFeel;
     juce::Image bannerImage;
+    // Everything paint draws, rendered once at the physical resolution; the
+    // tables, labels and controls paint over it.
+    juce::Image backdropImage;
+    BackdropKey backdropKey, lastPaintedKey;
+    bool useBackdropImage = true;
     QuandrelLogoComponent logo;
     juce::Label brandNameLabel, brandSubLabel;
     juce::Label tempoCaptionLabel, tempoValueLabel, tempoUnitLabel;
@@ -235,12 +240,6 @@ private:
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
     bool initialised = false;
-
-    // Everything paint draws, rendered once at the physical resolution; the
-    // tables, labels and controls paint over it.
-    juce::Image backdropImage;
-    BackdropKey backdropKey, lastPaintedKey;
-    bool useBackdropImage = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };
