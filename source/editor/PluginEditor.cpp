@@ -28,6 +28,13 @@ juce::Font makeFont (float height, int styleFlags)
     return font;
 }
 
+// A display scale at which every logical pixel covers whole physical pixels.
+bool isWholeNumber (float scale)
+{
+    constexpr float tolerance = 1.0e-4f;
+    return scale >= 1.0f - tolerance && std::abs (scale - std::round (scale)) < tolerance;
+}
+
 //==============================================================================
 // Timing table: the note value, then its three lengths.
 constexpr int noteValueColumnId = 1;
@@ -299,6 +306,62 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 }
 
 //==============================================================================
+void PictureCache::draw (juce::Graphics& g,
+                         juce::Point<int> size,
+                         const juce::Image& source,
+                         const std::function<void (juce::Graphics&)>& paintPicture)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // At a fractional scale a whole logical pixel can start part-way into a
+    // physical one, where an image could not match the shapes pixel for pixel.
+    if (! enabled || ! isWholeNumber (scale))
+    {
+        image = {};
+        paintPicture (g);
+        return;
+    }
+
+    const Key key { size, scale, source };
+
+    if (image.isNull() || ! (imageKey == key))
+    {
+        if (! (lastPaintedKey == key))
+        {
+            image = {};
+            lastPaintedKey = key;
+            paintPicture (g);
+            return;
+        }
+
+        build (key, paintPicture);
+    }
+
+    // The image has one pixel per physical pixel, so it lands on the display
+    // unscaled, as sharp as the shapes painted directly. Only the part under
+    // the clip is handed over: the renderer builds an outline of the whole
+    // image it is given before clipping it.
+    const auto part = (g.getClipBounds().toFloat() * key.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image.getClippedImage (part),
+                            juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / key.scale));
+}
+
+void PictureCache::build (const Key& key, const std::function<void (juce::Graphics&)>& paintPicture)
+{
+    const auto physicalWidth = juce::jmax (1, (int) std::ceil ((float) key.size.x * key.scale));
+    const auto physicalHeight = juce::jmax (1, (int) std::ceil ((float) key.size.y * key.scale));
+
+    image = juce::Image (juce::Image::ARGB, physicalWidth, physicalHeight, true);
+    imageKey = key;
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (key.scale));
+    paintPicture (g);
+}
+
+//==============================================================================
 ZentharLookAndFeel::ZentharLookAndFeel()
     : headerFont (makeFont (15.5f, juce::Font::bold))
 {
@@ -388,13 +451,15 @@ void ZentharLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
 
 void ZentharLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header)
 {
-    const auto height = (float) header.getHeight();
+    const auto width = header.getWidth(), height = header.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, height, false));
-    g.fillRect (header.getLocalBounds());
+    headerBackground.draw (g, { width, height }, {}, [width, height] (juce::Graphics& pictureGraphics)
+                           {
+                               pictureGraphics.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, (float) height, false));
+                               pictureGraphics.fillRect (0, 0, width, height);
 
-    g.setColour (juce::Colour (0x3d2be4dc));
-    g.drawLine (0.0f, height - 1.0f, (float) header.getWidth(), height - 1.0f, 1.0f);
+                               pictureGraphics.setColour (juce::Colour (0x3d2be4dc));
+                               pictureGraphics.drawLine (0.0f, (float) height - 1.0f, (float) width, (float) height - 1.0f, 1.0f); });
 }
 
 void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
@@ -618,14 +683,19 @@ void paintStarField (juce::Graphics& g, int width, int height)
     }
 }
 
-/** Every row paints its stripe across its whole area first, so the editor
-    need not be painted under the rows. Rows appear as the table grows; any
-    that are not marked yet are only painted over the editor's backdrop. */
-void markRowsOpaque (juce::TableListBox& table)
+/** The header's background and every row's stripe fill their whole area,
+    so the editor need not be painted under them. That holds only at a whole
+    number display scale: at a fractional one their edges can fall part-way
+    into a physical pixel, which the editor must then paint under them too.
+    Rows appear as the table grows; until marked, they are painted over the
+    editor like any other component. */
+void markOpaqueParts (juce::TableListBox& table, bool opaque)
 {
+    table.getHeader().setOpaque (opaque);
+
     for (int row = 0; row < table.getNumRows(); ++row)
         if (auto* rowComponent = table.getComponentForRowNumber (row))
-            rowComponent->setOpaque (true);
+            rowComponent->setOpaque (opaque);
 }
 
 juce::String twoDecimals (double value)
@@ -640,8 +710,6 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     , processorRef (p)
 {
     setLookAndFeel (&lookAndFeel);
-    // The backdrop covers every pixel, so nothing behind the editor needs painting.
-    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
@@ -785,8 +853,6 @@ void ZentharCalculatorAudioProcessorEditor::setUpTable (juce::TableListBox& tabl
     table.setRowHeight (rowHeight);
     table.setMouseClickGrabsKeyboardFocus (false);
     table.setMultipleSelectionEnabled (false);
-    // The header's background fills it, so the editor is not painted under it.
-    table.getHeader().setOpaque (true);
 
     auto& viewport = *table.getViewport();
     viewport.setScrollBarsShown (true, false, true, false);
@@ -950,10 +1016,15 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
         timingTableModel.rows = processorRef.buildRows (bpm);
     }
 
+    // The backdrop covers every pixel of the editor, so nothing behind it
+    // needs painting, on the same terms as the tables' opaque parts.
+    const auto wholeScale = isWholeNumber (getApproximateScaleFactorForComponent (this));
+    setOpaque (wholeScale);
+
     for (auto* table : { &timingTable, &noteChartTable })
     {
         table->updateContent();
-        markRowsOpaque (*table);
+        markOpaqueParts (*table, wholeScale);
         table->repaint();
     }
 }
@@ -1008,52 +1079,8 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (! useBackdropImage)
-    {
-        paintBackdrop (g);
-        return;
-    }
-
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const BackdropKey key { { getWidth(), getHeight() }, scale, bannerImage };
-
-    if (backdropImage.isNull() || ! (backdropKey == key))
-    {
-        // A size or scale met for the first time is painted directly: while
-        // the window is dragged to a new size every frame is new, and an
-        // image would only add work. The image is built once it held a paint.
-        if (! (lastPaintedKey == key))
-        {
-            backdropImage = {};
-            lastPaintedKey = key;
-            paintBackdrop (g);
-            return;
-        }
-
-        buildBackdropImage (scale);
-        backdropKey = key;
-    }
-
-    // The image has one pixel per physical pixel, so it lands on the display
-    // unscaled, as sharp as the shapes painted directly. Only the part under
-    // the clip is handed over: the renderer builds an outline of the whole
-    // image it is given before clipping it.
-    const auto part = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (backdropImage.getBounds());
-
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (backdropImage.getClippedImage (part),
-                            juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
-}
-
-void ZentharCalculatorAudioProcessorEditor::buildBackdropImage (float scale)
-{
-    const auto physicalWidth = juce::jmax (1, (int) std::ceil ((float) getWidth() * scale));
-    const auto physicalHeight = juce::jmax (1, (int) std::ceil ((float) getHeight() * scale));
-
-    backdropImage = juce::Image (juce::Image::ARGB, physicalWidth, physicalHeight, true);
-    juce::Graphics g (backdropImage);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    paintBackdrop (g);
+    backdrop.draw (g, { getWidth(), getHeight() }, bannerImage, [this] (juce::Graphics& pictureGraphics)
+                   { paintBackdrop (pictureGraphics); });
 }
 
 void ZentharCalculatorAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,47 @@ private:
 };
 
 //==============================================================================
+/** A picture painted once into an image at the physical resolution of the
+    context it is shown in, then copied from that image until its size, the
+    display scale or its source picture changes. At a fractional display
+    scale it is always painted directly. A size or scale met for the
+    first time is painted directly: while a window is dragged to a new size
+    every frame is new, and an image would only add work. The image is built
+    by the next paint at the same size and scale. */
+class PictureCache
+{
+public:
+    /** Shows the picture, of the given size, at the context's origin.
+        paintPicture paints it shape by shape; source is a picture it uses,
+        whose replacement calls for a new image. */
+    void draw (juce::Graphics&,
+               juce::Point<int> size,
+               const juce::Image& source,
+               const std::function<void (juce::Graphics&)>& paintPicture);
+
+    /** The image the picture is copied from; null until built. */
+    const juce::Image& getImage() const { return image; }
+
+    /** When off, the picture is always painted shape by shape. */
+    bool enabled = true;
+
+private:
+    struct Key
+    {
+        juce::Point<int> size;
+        float scale = 0.0f;
+        juce::Image source;
+
+        bool operator== (const Key& other) const { return size == other.size && scale == other.scale && source == other.source; }
+    };
+
+    void build (const Key&, const std::function<void (juce::Graphics&)>& paintPicture);
+
+    juce::Image image;
+    Key imageKey, lastPaintedKey;
+};
+
+//==============================================================================
 /** The dark, cyan-accented style of the editor's buttons, toggles, slider and
     table headers. */
 class ZentharLookAndFeel : public juce::LookAndFeel_V4
@@ -104,7 +146,11 @@ public:
                                 int columnFlags) override;
 
 private:
+    friend class EditorTestAccess;
+
     const juce::Font headerFont;
+    // The header background is painted again with every refresh of a table.
+    PictureCache headerBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharLookAndFeel)
 };
@@ -195,31 +241,13 @@ private:
     void layOutTables();
     void paintBanner (juce::Graphics&) const;
     void paintBackdrop (juce::Graphics&) const;
-    void buildBackdropImage (float scale);
-
-    /** What the backdrop image depends on: the window size, the display
-        scale it is painted at and the banner picture. */
-    struct BackdropKey
-    {
-        juce::Point<int> size;
-        float scale = 0.0f;
-        juce::Image banner;
-
-        bool operator== (const BackdropKey& other) const
-        {
-            return size == other.size && scale == other.scale && banner == other.banner;
-        }
-    };
 
     ZentharCalculatorAudioProcessor& processorRef;
     std::unique_ptr<juce::PropertiesFile> properties;
     ZentharLookAndFeel lookAndFeel;
     juce::Image bannerImage;
-    // Everything paint draws, rendered once at the physical resolution; the
-    // tables, labels and controls paint over it.
-    juce::Image backdropImage;
-    BackdropKey backdropKey, lastPaintedKey;
-    bool useBackdropImage = true;
+    // Everything paint draws; the tables, labels and controls paint over it.
+    PictureCache backdrop;
     QuandrelLogoComponent logo;
     juce::Label brandNameLabel, brandSubLabel;
     juce::Label tempoCaptionLabel, tempoValueLabel, tempoUnitLabel;

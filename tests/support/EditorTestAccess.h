@@ -51,11 +51,16 @@ public:
     double lastBpm() const { return editor.lastBpm; }
 
     /** The picture of the static layers that paint draws; null until built. */
-    const juce::Image& backdropImage() const { return editor.backdropImage; }
+    const juce::Image& backdropImage() const { return editor.backdrop.getImage(); }
 
-    /** Switches between painting the static layers from their image and
-        painting them shape by shape, as before the image existed. */
-    void setUseBackdropImage (bool shouldUse) { editor.useBackdropImage = shouldUse; }
+    /** Switches between painting the static layers and the table header
+        backgrounds from their images and painting them shape by shape, as
+        before the images existed. */
+    void setUseBackdropImage (bool shouldUse)
+    {
+        editor.backdrop.enabled = shouldUse;
+        editor.lookAndFeel.headerBackground.enabled = shouldUse;
+    }
 
     /** Switches the view, as a click on the banner does. */
     void showView (Editor::ViewMode mode)

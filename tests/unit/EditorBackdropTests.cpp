@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -25,20 +26,25 @@ juce::Image paintWindow (Editor& editor, float scale)
     return image;
 }
 
-/** Passes when two pictures agree on every channel of every pixel. */
-testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
+/** Passes when two pictures agree on every channel of every pixel, within
+    the tolerance. */
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected, int tolerance = 0)
 {
     if (actual.getBounds() != expected.getBounds())
         return testing::AssertionFailure() << "sizes differ: " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
 
-    int numDifferent = 0;
+    int numDifferent = 0, largest = 0;
     juce::Point<int> first;
 
     for (int y = 0; y < actual.getHeight(); ++y)
     {
         for (int x = 0; x < actual.getWidth(); ++x)
         {
-            if (actual.getPixelAt (x, y) != expected.getPixelAt (x, y) && numDifferent++ == 0)
+            const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+            const auto difference = juce::jmax (std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()));
+            largest = juce::jmax (largest, difference);
+
+            if (difference > tolerance && numDifferent++ == 0)
                 first = { x, y };
         }
     }
@@ -46,8 +52,8 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
     if (numDifferent == 0)
         return testing::AssertionSuccess();
 
-    return testing::AssertionFailure() << numDifferent << " pixels differ, the first at " << first.toString() << ": 0x"
-                                       << actual.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of 0x"
+    return testing::AssertionFailure() << numDifferent << " pixels differ by up to " << largest << ", the first at " << first.toString()
+                                       << ": 0x" << actual.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of 0x"
                                        << expected.getPixelAt (first.x, first.y).toDisplayString (true);
 }
 
@@ -119,17 +125,18 @@ TEST_F (EditorBackdrop, ImageAndDirectPaintingGiveTheSamePixels)
         int width, height;
         View view;
         float scale;
+        int imageWidth; // one pixel per physical pixel; none at a fractional scale
     };
 
     const Case cases[] {
-        { 1180, 860, View::timing, 1.0f },
-        { 1180, 860, View::noteChart, 1.0f },
-        { 1180, 860, View::noteChart, 2.0f },
-        { 1040, 620, View::noteChart, 1.0f },
-        { 1040, 620, View::timing, 1.0f },
-        { 1600, 1250, View::timing, 1.0f },
-        { 1600, 1250, View::noteChart, 1.0f },
-        { 1040, 620, View::timing, 1.5f },
+        { 1180, 860, View::timing, 1.0f, 1180 },
+        { 1180, 860, View::noteChart, 1.0f, 1180 },
+        { 1180, 860, View::noteChart, 2.0f, 2360 },
+        { 1040, 620, View::noteChart, 1.0f, 1040 },
+        { 1040, 620, View::timing, 1.0f, 1040 },
+        { 1600, 1250, View::timing, 1.0f, 1600 },
+        { 1600, 1250, View::noteChart, 1.0f, 1600 },
+        { 1040, 620, View::timing, 1.5f, 0 },
     };
 
     for (const auto& c : cases)
@@ -137,15 +144,18 @@ TEST_F (EditorBackdrop, ImageAndDirectPaintingGiveTheSamePixels)
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.view == View::timing ? " timing" : " chart")
                       + " at scale " + juce::String (c.scale));
 
+        // The transform tells the editor the scale it is shown at, as a host
+        // scaling the editor does; the canvas is painted at that scale.
         access.showView (c.view);
         editor.setSize (c.width, c.height);
+        editor.setTransform (juce::AffineTransform::scale (c.scale));
         access.tick();
 
         const auto direct = paintAsBefore (c.scale);
         paintWindow (editor, c.scale);
         EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint that builds the image";
         EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint from the built image";
-        EXPECT_EQ (access.backdropImage().getWidth(), juce::roundToInt ((float) c.width * c.scale)) << "one pixel per physical pixel";
+        EXPECT_EQ (access.backdropImage().getWidth(), c.imageWidth);
     }
 }
 
