@@ -26,9 +26,8 @@ juce::Image paintWindow (Editor& editor, float scale)
     return image;
 }
 
-/** Passes when two pictures agree on every channel of every pixel, within
-    the tolerance. */
-testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected, int tolerance = 0)
+/** Passes when two pictures agree on every channel of every pixel. */
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
 {
     if (actual.getBounds() != expected.getBounds())
         return testing::AssertionFailure() << "sizes differ: " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
@@ -44,7 +43,7 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
             const auto difference = juce::jmax (std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()));
             largest = juce::jmax (largest, difference);
 
-            if (difference > tolerance && numDifferent++ == 0)
+            if (difference > 0 && numDifferent++ == 0)
                 first = { x, y };
         }
     }
