@@ -20,12 +20,18 @@ HOME="$benchHome" bash scripts/with-display.sh "$buildDir/bench/zenthar_bench" \
     --benchmark_out="$out" --benchmark_out_format=csv --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true "$@"
 
-# A time as a whole number of millionths of its unit ("24.5063" and
-# "2.45063e+01" alike: printf writes it out in fixed notation first).
-inMillionths() {
-    local fixed
+# A time as a whole number of millionths of a nanosecond ("24.5063 us" and
+# "2.45063e+01 us" alike: printf writes the number in fixed notation first).
+inNanoMillionths() {
+    local fixed scale
     printf -v fixed '%.6f' "$1"
-    echo $((10#${fixed/./}))
+    case "$2" in
+        ns) scale=1 ;;
+        us) scale=1000 ;;
+        ms) scale=1000000 ;;
+        *) scale=1000000000 ;;
+    esac
+    echo $((10#${fixed/./} * scale))
 }
 
 # cpuTimeOf NAME: "time unit" of a result in the CSV file, or nothing.
@@ -39,10 +45,22 @@ cpuTimeOf() {
     done <"$out"
 }
 
-read -r base baseUnit < <(cpuTimeOf BM_ProcessBlockBaseline_median) || true
-read -r ours oursUnit < <(cpuTimeOf BM_ProcessBlock_median) || true
-if [ -n "${base:-}" ] && [ -n "${ours:-}" ] && [ "$baseUnit" = "$oursUnit" ]; then
-    # The ratio in hundredths, rounded to nearest.
-    hundredths=$(((200 * $(inMillionths "$ours") / $(inMillionths "$base") + 1) / 2))
-    printf 'processBlock / baseline (median cpu time): %d.%02d\n' $((hundredths / 100)) $((hundredths % 100))
-fi
+# printRatio LABEL NAME BASELINE: the medians' ratio, to two decimals.
+printRatio() {
+    local ours oursUnit base baseUnit hundredths
+    read -r ours oursUnit < <(cpuTimeOf "$2_median") || true
+    read -r base baseUnit < <(cpuTimeOf "$3_median") || true
+    if [ -z "${ours:-}" ] || [ -z "${base:-}" ]; then return; fi
+    ours=$(inNanoMillionths "$ours" "$oursUnit")
+    base=$(inNanoMillionths "$base" "$baseUnit")
+    hundredths=$(((200 * ours / base + 1) / 2))
+    printf '%s (median cpu time): %d.%02d\n' "$1" $((hundredths / 100)) $((hundredths % 100))
+}
+
+printRatio "processBlock / baseline" BM_ProcessBlock BM_ProcessBlockBaseline
+# The editor's costs, each against what it is compared with.
+printRatio "idle tick (refresh + paint of the table) / solid fill + 40 cell texts" BM_IdleTick BM_IdleTickBaseline
+printRatio "idle tick, backdrop painted shape by shape / solid fill + 40 cell texts" BM_IdleTickDirect BM_IdleTickBaseline
+printRatio "whole window, warm backdrop image / painted shape by shape" BM_EditorPaintWholeWindow BM_EditorPaintWholeWindowDirect
+printRatio "first paint after a resize / painted shape by shape" BM_EditorFirstPaintAfterResize BM_EditorPaintWholeWindowDirect
+printRatio "paint that builds the image / painted shape by shape" BM_EditorPaintBuildingTheImage BM_EditorPaintWholeWindowDirect

@@ -31,6 +31,13 @@ juce::Font makeFont (float height, int styleFlags)
     return font;
 }
 
+// A display scale at which every logical pixel covers whole physical pixels.
+bool isWholeNumber (float scale)
+{
+    constexpr float tolerance = 1.0e-4f;
+    return scale >= 1.0f - tolerance && std::abs (scale - std::round (scale)) < tolerance;
+}
+
 //==============================================================================
 // Timing table: the note value, then its three lengths.
 constexpr int noteValueColumnId = 1;
@@ -138,6 +145,12 @@ juce::Colour headerTitleColour (const juce::String& columnName, int columnId)
 }
 
 //==============================================================================
+TimingTableModel::TimingTableModel()
+    : labelFont (makeFont (15.5f, juce::Font::bold))
+    , valueFont (makeFont (15.0f, juce::Font::plain))
+{
+}
+
 TimingTableModel::~TimingTableModel() = default;
 
 int TimingTableModel::getNumRows()
@@ -184,7 +197,7 @@ void TimingTableModel::paintCell (juce::Graphics& g, int rowNumber, int columnId
     }
 
     g.setColour (colour);
-    g.setFont (isLabel ? makeFont (15.5f, juce::Font::bold) : makeFont (15.0f, juce::Font::plain));
+    g.setFont (isLabel ? labelFont : valueFont);
 
     const auto textArea = juce::Rectangle<int> (0, 0, width, height).reduced (isLabel ? 12 : 10, 4);
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, isLabel ? 2 : 1, 0.92f);
@@ -202,6 +215,12 @@ void TimingTableModel::addColumns (juce::TableHeaderComponent& header)
 }
 
 //==============================================================================
+NoteChartTableModel::NoteChartTableModel()
+    : noteFont (makeFont (15.5f, juce::Font::bold))
+    , frequencyFont (makeFont (13.6f, juce::Font::plain))
+{
+}
+
 NoteChartTableModel::~NoteChartTableModel() = default;
 
 int NoteChartTableModel::getNumRows()
@@ -232,7 +251,7 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     if (columnId == noteColumnId)
     {
         g.setColour (cyanBright.withAlpha ((juce::uint8) 0xf0));
-        g.setFont (makeFont (15.5f, juce::Font::bold));
+        g.setFont (noteFont);
         g.drawFittedText (noteNames()[(size_t) rowNumber], cell.reduced (12, 3), juce::Justification::centredLeft, 1, 0.88f);
     }
     else
@@ -241,7 +260,7 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
         const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? frequencyText (rowNumber, octave) : juce::String();
 
         g.setColour (juce::Colour (0xededf4ee));
-        g.setFont (makeFont (13.6f, juce::Font::plain));
+        g.setFont (frequencyFont);
         g.drawFittedText (text, cell.reduced (5, 3), juce::Justification::centred, 1, 0.88f);
     }
 
@@ -290,7 +309,64 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 }
 
 //==============================================================================
+void PictureCache::draw (juce::Graphics& g,
+                         juce::Point<int> size,
+                         const juce::Image& source,
+                         const std::function<void (juce::Graphics&)>& paintPicture)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // At a fractional scale a whole logical pixel can start part-way into a
+    // physical one, where an image could not match the shapes pixel for pixel.
+    if (! enabled || ! isWholeNumber (scale))
+    {
+        image = {};
+        paintPicture (g);
+        return;
+    }
+
+    const Key key { size, scale, source };
+
+    if (image.isNull() || ! (imageKey == key))
+    {
+        if (! (lastPaintedKey == key))
+        {
+            image = {};
+            lastPaintedKey = key;
+            paintPicture (g);
+            return;
+        }
+
+        build (key, paintPicture);
+    }
+
+    // The image has one pixel per physical pixel, so it lands on the display
+    // unscaled, as sharp as the shapes painted directly. Only the part under
+    // the clip is handed over: the renderer builds an outline of the whole
+    // image it is given before clipping it.
+    const auto part = (g.getClipBounds().toFloat() * key.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image.getClippedImage (part),
+                            juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / key.scale));
+}
+
+void PictureCache::build (const Key& key, const std::function<void (juce::Graphics&)>& paintPicture)
+{
+    const auto physicalWidth = juce::jmax (1, (int) std::ceil ((float) key.size.x * key.scale));
+    const auto physicalHeight = juce::jmax (1, (int) std::ceil ((float) key.size.y * key.scale));
+
+    image = juce::Image (juce::Image::ARGB, physicalWidth, physicalHeight, true);
+    imageKey = key;
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (key.scale));
+    paintPicture (g);
+}
+
+//==============================================================================
 ZentharLookAndFeel::ZentharLookAndFeel()
+    : headerFont (makeFont (15.5f, juce::Font::bold))
 {
     setColour (juce::Slider::thumbColourId, juce::Colour (0xff2be4dc));
     setColour (juce::Slider::trackColourId, juce::Colour (0xbf2be4dc));
@@ -378,13 +454,15 @@ void ZentharLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
 
 void ZentharLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::TableHeaderComponent& header)
 {
-    const auto height = (float) header.getHeight();
+    const auto width = header.getWidth(), height = header.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, height, false));
-    g.fillRect (header.getLocalBounds());
+    headerBackground.draw (g, { width, height }, {}, [width, height] (juce::Graphics& pictureGraphics)
+                           {
+                               pictureGraphics.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, (float) height, false));
+                               pictureGraphics.fillRect (0, 0, width, height);
 
-    g.setColour (juce::Colour (0x3d2be4dc));
-    g.drawLine (0.0f, height - 1.0f, (float) header.getWidth(), height - 1.0f, 1.0f);
+                               pictureGraphics.setColour (juce::Colour (0x3d2be4dc));
+                               pictureGraphics.drawLine (0.0f, (float) height - 1.0f, (float) width, (float) height - 1.0f, 1.0f); });
 }
 
 void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
@@ -408,7 +486,7 @@ void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
     const auto isFirstColumn = columnId == 1;
 
     g.setColour (titleColour);
-    g.setFont (makeFont (15.5f, juce::Font::bold));
+    g.setFont (headerFont);
     g.drawFittedText (columnName, titleArea, isFirstColumn ? juce::Justification::centredLeft : juce::Justification::centred, 1);
 
     if (columnId >= 2)
@@ -611,6 +689,21 @@ void paintStarField (juce::Graphics& g, int width, int height)
         g.setColour (colour.withAlpha (0.035f + 0.01f * (float) (i % 4)));
         g.fillEllipse ((float) x, (float) y, diameter, diameter);
     }
+}
+
+/** The header's background and every row's stripe fill their whole area,
+    so the editor need not be painted under them. That holds only at a whole
+    number display scale: at a fractional one their edges can fall part-way
+    into a physical pixel, which the editor must then paint under them too.
+    Rows appear as the table grows; until marked, they are painted over the
+    editor like any other component. */
+void markOpaqueParts (juce::TableListBox& table, bool opaque)
+{
+    table.getHeader().setOpaque (opaque);
+
+    for (int row = 0; row < table.getNumRows(); ++row)
+        if (auto* rowComponent = table.getComponentForRowNumber (row))
+            rowComponent->setOpaque (opaque);
 }
 
 juce::String twoDecimals (double value)
@@ -997,9 +1090,15 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
         timingTableModel.rows = processorRef.buildRows (bpm);
     }
 
+    // The backdrop covers every pixel of the editor, so nothing behind it
+    // needs painting, on the same terms as the tables' opaque parts.
+    const auto wholeScale = isWholeNumber (getApproximateScaleFactorForComponent (this));
+    setOpaque (wholeScale);
+
     for (auto* table : { &timingTable, &noteChartTable })
     {
         table->updateContent();
+        markOpaqueParts (*table, wholeScale);
         table->repaint();
     }
 }
@@ -1053,6 +1152,12 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    backdrop.draw (g, { getWidth(), getHeight() }, bannerImage, [this] (juce::Graphics& pictureGraphics)
+                   { paintBackdrop (pictureGraphics); });
+}
+
+void ZentharCalculatorAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const
 {
     const auto w = getWidth(), h = getHeight();
 

@@ -17,7 +17,7 @@
 class TimingTableModel : public juce::TableListBoxModel
 {
 public:
-    TimingTableModel() = default;
+    TimingTableModel();
     ~TimingTableModel() override;
 
     int getNumRows() override;
@@ -32,6 +32,9 @@ public:
     std::vector<ZentharCalculatorAudioProcessor::DisplayRow> rows;
 
 private:
+    // Made once: the table paints forty cells on every refresh.
+    const juce::Font labelFont, valueFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimingTableModel)
 };
 
@@ -42,7 +45,7 @@ private:
 class NoteChartTableModel : public juce::TableListBoxModel
 {
 public:
-    NoteChartTableModel() = default;
+    NoteChartTableModel();
     ~NoteChartTableModel() override;
 
     int getNumRows() override;
@@ -63,7 +66,50 @@ public:
     static const std::array<juce::String, numNotes>& noteNames();
 
 private:
+    const juce::Font noteFont, frequencyFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteChartTableModel)
+};
+
+//==============================================================================
+/** A picture painted once into an image at the physical resolution of the
+    context it is shown in, then copied from that image until its size, the
+    display scale or its source picture changes. At a fractional display
+    scale it is always painted directly. A size or scale met for the
+    first time is painted directly: while a window is dragged to a new size
+    every frame is new, and an image would only add work. The image is built
+    by the next paint at the same size and scale. */
+class PictureCache
+{
+public:
+    /** Shows the picture, of the given size, at the context's origin.
+        paintPicture paints it shape by shape; source is a picture it uses,
+        whose replacement calls for a new image. */
+    void draw (juce::Graphics&,
+               juce::Point<int> size,
+               const juce::Image& source,
+               const std::function<void (juce::Graphics&)>& paintPicture);
+
+    /** The image the picture is copied from; null until built. */
+    const juce::Image& getImage() const { return image; }
+
+    /** When off, the picture is always painted shape by shape. */
+    bool enabled = true;
+
+private:
+    struct Key
+    {
+        juce::Point<int> size;
+        float scale = 0.0f;
+        juce::Image source;
+
+        bool operator== (const Key& other) const { return size == other.size && scale == other.scale && source == other.source; }
+    };
+
+    void build (const Key&, const std::function<void (juce::Graphics&)>& paintPicture);
+
+    juce::Image image;
+    Key imageKey, lastPaintedKey;
 };
 
 //==============================================================================
@@ -100,6 +146,12 @@ public:
                                 int columnFlags) override;
 
 private:
+    friend class EditorTestAccess;
+
+    const juce::Font headerFont;
+    // The header background is painted again with every refresh of a table.
+    PictureCache headerBackground;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharLookAndFeel)
 };
 
@@ -213,11 +265,14 @@ private:
     void layOutFooter();
     void layOutTables();
     void paintBanner (juce::Graphics&) const;
+    void paintBackdrop (juce::Graphics&) const;
 
     ZentharCalculatorAudioProcessor& processorRef;
     std::unique_ptr<juce::PropertiesFile> properties;
     ZentharLookAndFeel lookAndFeel;
     juce::Image bannerImage;
+    // Everything paint draws; the tables, labels and controls paint over it.
+    PictureCache backdrop;
     QuandrelLogoComponent logo;
     juce::Label brandNameLabel, brandSubLabel;
     juce::Label tempoCaptionLabel, tempoValueLabel, tempoUnitLabel;

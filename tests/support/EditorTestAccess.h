@@ -58,6 +58,30 @@ public:
         hand. */
     void openingEnds() { editor.rememberSizeAfterOpening(); }
 
+    /** The picture of the static layers that paint draws; null until built. */
+    const juce::Image& backdropImage() const { return editor.backdrop.getImage(); }
+
+    /** Switches between painting the static layers and the table header
+        backgrounds from their images and painting them shape by shape, as
+        before the images existed. */
+    void setUseBackdropImage (bool shouldUse)
+    {
+        editor.backdrop.enabled = shouldUse;
+        editor.lookAndFeel.headerBackground.enabled = shouldUse;
+    }
+
+    /** Switches the view, as a click on the banner does. */
+    void showView (Editor::ViewMode mode)
+    {
+        if (editor.viewMode != mode)
+        {
+            const auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto at = editor.bannerArea.getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            editor.mouseUp (juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at, now, 1, false));
+        }
+    }
+
     /** One tick of the editor's refresh timer, run by hand. */
     void tick() { editor.timerCallback(); }
 

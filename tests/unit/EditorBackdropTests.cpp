@@ -1,0 +1,203 @@
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "support/EditorTestAccess.h"
+#include "support/PixelChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Editor = ZentharCalculatorAudioProcessorEditor;
+using View = Editor::ViewMode;
+
+/** The whole window with its children, painted at a display scale into a
+    canvas of the physical size. */
+juce::Image paintWindow (Editor& editor, float scale)
+{
+    auto image = makeCanvas (juce::roundToInt ((float) editor.getWidth() * scale),
+                             juce::roundToInt ((float) editor.getHeight() * scale));
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    editor.paintEntireComponent (g, false);
+    return image;
+}
+
+/** Passes when two pictures agree on every channel of every pixel. */
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
+{
+    if (actual.getBounds() != expected.getBounds())
+        return testing::AssertionFailure() << "sizes differ: " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
+
+    int numDifferent = 0, largest = 0;
+    juce::Point<int> first;
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+    {
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+            const auto difference = juce::jmax (std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()));
+            largest = juce::jmax (largest, difference);
+
+            if (difference > 0 && numDifferent++ == 0)
+                first = { x, y };
+        }
+    }
+
+    if (numDifferent == 0)
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << numDifferent << " pixels differ by up to " << largest << ", the first at " << first.toString()
+                                       << ": 0x" << actual.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of 0x"
+                                       << expected.getPixelAt (first.x, first.y).toDisplayString (true);
+}
+
+class EditorBackdrop : public testing::Test
+{
+protected:
+    /** The window painted as it was before the backdrop image: every shape
+        painted directly, and nothing skipped under the components that are
+        marked opaque (the editor, the table headers and rows), so a part
+        that does not cover its area shows here. */
+    juce::Image paintAsBefore (float scale)
+    {
+        std::vector<juce::Component*> opaque;
+        const auto collect = [&opaque] (juce::Component* component)
+        {
+            if (component != nullptr && component->isOpaque())
+                opaque.push_back (component);
+        };
+
+        collect (&editor);
+        for (auto* table : { &access.timingTable(), &access.noteChartTable() })
+        {
+            collect (&table->getHeader());
+            for (int row = 0; row < table->getNumRows(); ++row)
+                collect (table->getComponentForRowNumber (row));
+        }
+
+        for (auto* component : opaque)
+            component->setOpaque (false);
+
+        access.setUseBackdropImage (false);
+        auto image = paintWindow (editor, scale);
+        access.setUseBackdropImage (true);
+
+        for (auto* component : opaque)
+            component->setOpaque (true);
+
+        return image;
+    }
+
+    void setParameter (const char* id, float realValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    }
+
+    /** Paints until the backdrop image is in use: the first paint at a new
+        size or scale paints directly, the next one builds the image. */
+    juce::Image paintWithWarmImage (float scale = 1.0f)
+    {
+        access.setUseBackdropImage (true);
+        paintWindow (editor, scale);
+        return paintWindow (editor, scale);
+    }
+
+    ZentharCalculatorAudioProcessor processor;
+    Editor editor { processor };
+    EditorTestAccess access { editor };
+};
+}
+
+//==============================================================================
+// One editor runs through the cases in order, so each case also checks that
+// the image left by the one before was replaced.
+TEST_F (EditorBackdrop, ImageAndDirectPaintingGiveTheSamePixels)
+{
+    struct Case
+    {
+        int width, height;
+        View view;
+        float scale;
+        int imageWidth; // one pixel per physical pixel; none at a fractional scale
+    };
+
+    const Case cases[] {
+        { 1180, 860, View::timing, 1.0f, 1180 },
+        { 1180, 860, View::noteChart, 1.0f, 1180 },
+        { 1180, 860, View::noteChart, 2.0f, 2360 },
+        { 1040, 620, View::noteChart, 1.0f, 1040 },
+        { 1040, 620, View::timing, 1.0f, 1040 },
+        { 1600, 1250, View::timing, 1.0f, 1600 },
+        { 1600, 1250, View::noteChart, 1.0f, 1600 },
+        { 1040, 620, View::timing, 1.5f, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.view == View::timing ? " timing" : " chart")
+                      + " at scale " + juce::String (c.scale));
+
+        // The transform tells the editor the scale it is shown at, as a host
+        // scaling the editor does; the canvas is painted at that scale.
+        access.showView (c.view);
+        editor.setSize (c.width, c.height);
+        editor.setTransform (juce::AffineTransform::scale (c.scale));
+        access.tick();
+
+        const auto direct = paintAsBefore (c.scale);
+        paintWindow (editor, c.scale);
+        EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint that builds the image";
+        EXPECT_TRUE (samePixels (paintWindow (editor, c.scale), direct)) << "paint from the built image";
+        EXPECT_EQ (access.backdropImage().getWidth(), c.imageWidth);
+    }
+}
+
+TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
+{
+    editor.setSize (1180, 860);
+    paintWithWarmImage();
+    const auto built = access.backdropImage();
+    ASSERT_TRUE (built.isValid());
+
+    for (int i = 0; i < 3; ++i)
+        access.tick();
+    setParameter (ZentharCalculatorAudioProcessor::useHostId, 0.0f);
+    setParameter (ZentharCalculatorAudioProcessor::manualBpmId, 97.5f);
+    access.tick();
+    access.showView (View::noteChart);
+    paintWindow (editor, 1.0f);
+    EXPECT_EQ (access.backdropImage(), built) << "nothing the ticks show belongs to the image";
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        float scale;
+    };
+
+    const Change changes[] {
+        { "size", [this]
+          { editor.setSize (1200, 860); },
+          1.0f },
+        { "display scale", [] {}, 2.0f },
+        { "banner picture", [this]
+          { access.bannerImage() = juce::Image(); },
+          2.0f },
+    };
+
+    for (const auto& change : changes)
+    {
+        const auto before = access.backdropImage();
+        change.apply();
+        paintWithWarmImage (change.scale);
+        EXPECT_NE (access.backdropImage(), before) << change.name;
+
+        EXPECT_TRUE (samePixels (paintWindow (editor, change.scale), paintAsBefore (change.scale))) << change.name;
+    }
+}
