@@ -20,7 +20,6 @@ if [ -z "${ZENTHAR_IDLE_CPU_ON_DISPLAY:-}" ]; then
 fi
 
 source "$root/tests/gui/lib.sh"
-guiTestName="standalone-idle-cpu"
 
 [ -x "$app" ] || fail "no Standalone app at '$app': build the target ZentharCalculator_Standalone first"
 beginGuiTest

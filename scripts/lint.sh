@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-mapfile -t scripts < <(find scripts tests -name '*.sh' | sort; echo .ci/run)
+mapfile -t scripts < <(find scripts tests bench -name '*.sh' | sort; echo .ci/run)
 shellcheck "${scripts[@]}"
 echo "shellcheck: ${#scripts[@]} scripts clean"

@@ -10,6 +10,13 @@ configureSanitizedBuild() {
     local flags="-fsanitize=$sanitizers -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1"
     local linkFlags="-fsanitize=${sanitizers//,fuzzer-no-link/}"
 
+    # The plug-in bundles are shared modules linked with --no-undefined: with
+    # the address sanitizer every binary uses its runtime as a shared library,
+    # found next to clang's other runtimes.
+    if [[ "$sanitizers" == *address* ]]; then
+        linkFlags+=" -shared-libsan -Wl,-rpath,$(dirname "$(addressSanitizerRuntime)")"
+    fi
+
     CC=clang CXX=clang++ cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$linkFlags" \
