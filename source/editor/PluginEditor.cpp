@@ -1,3 +1,9 @@
+// The editor and everything it draws with, in this order: the palette and the
+// font factory; the two table models (timing rows, note chart); the look and
+// feel; the logo; the picture cache for the static layers; then the editor
+// itself: construction and the settings file, layout and the remembered
+// size, the refresh timer and view switching, the clipboard, and painting.
+
 #include "PluginEditor.h"
 
 #include "../processor/XmlGuard.h"
@@ -40,7 +46,8 @@ bool isWholeNumber (float scale)
 
 //==============================================================================
 // Timing table: the note value, then its three lengths.
-constexpr int noteValueColumnId = 1;
+constexpr int firstColumnId = 1; // both tables: the column of row names
+constexpr int noteValueColumnId = firstColumnId;
 constexpr int normalColumnId = 2;
 constexpr int dottedColumnId = 3;
 constexpr int tripletColumnId = 4;
@@ -85,9 +92,8 @@ void paintColumnSeparator (juce::Graphics& g, int width, int height)
 //==============================================================================
 // Note chart: rows are pitch classes from C, columns after the first are
 // octaves from 0.
-constexpr int noteColumnId = 1;
+constexpr int noteColumnId = firstColumnId;
 constexpr int firstOctaveColumnId = 2;
-constexpr int numOctaves = 9;
 constexpr double concertPitchHz = 440.0;
 constexpr int concertPitchNoteNumber = 69;
 
@@ -114,11 +120,6 @@ double noteFrequency (int noteIndex, int octave)
     return std::exp2 ((noteNumber - concertPitchNoteNumber) / 12.0) * concertPitchHz;
 }
 
-juce::String frequencyText (int noteIndex, int octave)
-{
-    return ZentharCalculatorAudioProcessor::formatTwoDecimals (noteFrequency (noteIndex, octave));
-}
-
 juce::String octaveTitle (int octave)
 {
     return "OCTAVE " + juce::String (octave);
@@ -132,11 +133,11 @@ juce::Colour headerTitleColour (const juce::String& columnName, int columnId)
 
     switch (columnId)
     {
-        case 2:
+        case normalColumnId:
             return cyanBright;
-        case 3:
+        case dottedColumnId:
             return gold;
-        case 4:
+        case tripletColumnId:
             return purple;
         default:
             return juce::Colour (0xffeef7fa);
@@ -257,7 +258,7 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     else
     {
         const auto octave = columnId - firstOctaveColumnId;
-        const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? frequencyText (rowNumber, octave) : juce::String();
+        const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? ZentharCalculatorAudioProcessor::formatTwoDecimals (noteFrequency (rowNumber, octave)) : juce::String();
 
         g.setColour (juce::Colour (0xededf4ee));
         g.setFont (frequencyFont);
@@ -294,7 +295,7 @@ juce::String NoteChartTableModel::buildClipboardText() const
         text << noteNames()[(size_t) note];
 
         for (int octave = 0; octave < numOctaves; ++octave)
-            text << "\t" << frequencyText (note, octave);
+            text << "\t" << ZentharCalculatorAudioProcessor::formatTwoDecimals (noteFrequency (note, octave));
 
         text << "\n";
     }
@@ -483,13 +484,13 @@ void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
 
     const auto titleColour = headerTitleColour (columnName, columnId);
     const auto titleArea = juce::Rectangle<int> (10, 3, juce::jmax (0, width - 20), juce::jmax (0, height - 6));
-    const auto isFirstColumn = columnId == 1;
+    const auto isFirstColumn = columnId == firstColumnId;
 
     g.setColour (titleColour);
     g.setFont (headerFont);
     g.drawFittedText (columnName, titleArea, isFirstColumn ? juce::Justification::centredLeft : juce::Justification::centred, 1);
 
-    if (columnId >= 2)
+    if (columnId > firstColumnId)
     {
         auto strip = titleArea.toFloat();
         const auto bar = strip.removeFromBottom (juce::jmin (2.0f, strip.getHeight()))
@@ -595,7 +596,6 @@ constexpr int windowSettleMs = 1500;
 constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
 constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
 
-const juce::String copyButtonText ("COPY TABLE");
 const juce::String copiedText ("COPIED");
 const juce::String chartHint ("Note Frequency Chart   |   A4 = 440 Hz   |   click banner/logo to return");
 
@@ -627,8 +627,8 @@ struct TableSizing
     int numRows, tallRowThreshold, shortRowHeight, maxRowHeight, minUsableWidth;
 };
 
-constexpr TableSizing timingSizing { 10, 424, 42, 62, 400 };
-constexpr TableSizing chartSizing { 12, 412, 34, 48, 700 };
+constexpr TableSizing timingSizing { ZentharCalculatorAudioProcessor::numTimingRows, 424, 42, 62, 400 };
+constexpr TableSizing chartSizing { NoteChartTableModel::numNotes, 412, 34, 48, 700 };
 
 constexpr int headerHeight = 38;
 constexpr int scrollBarEdgeAllowance = 14, plainEdgeAllowance = 2;
@@ -651,9 +651,10 @@ void applyTableLayout (juce::TableListBox& table, const ZentharCalculatorAudioPr
     table.setRowHeight (layout.rowHeight);
     table.getVerticalScrollBar().setSingleStepSize (layout.rowHeight);
 
+    // The widths are in column order, whatever the columns' ids.
     auto& header = table.getHeader();
     for (size_t i = 0; i < layout.columnWidths.size(); ++i)
-        header.setColumnWidth (static_cast<int> (i) + 1, layout.columnWidths[i]);
+        header.setColumnWidth (header.getColumnIdOfIndex (static_cast<int> (i), false), layout.columnWidths[i]);
 
     table.updateContent();
 }
@@ -704,11 +705,6 @@ void markOpaqueParts (juce::TableListBox& table, bool opaque)
     for (int row = 0; row < table.getNumRows(); ++row)
         if (auto* rowComponent = table.getComponentForRowNumber (row))
             rowComponent->setOpaque (opaque);
-}
-
-juce::String twoDecimals (double value)
-{
-    return ZentharCalculatorAudioProcessor::formatTwoDecimals (value);
 }
 
 // A real settings file holds two values in a couple of hundred bytes.
@@ -798,6 +794,11 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
 {
+    // Closed while still opening: a size the user or host set in that time is
+    // kept by the same rule as when the opening ends.
+    if (isOpening())
+        rememberSizeAfterOpening();
+
     if (properties != nullptr)
         properties->saveIfNeeded();
 
@@ -1048,15 +1049,13 @@ ZentharCalculatorAudioProcessorEditor::TableLayout
 ZentharCalculatorAudioProcessorEditor::TableLayout
     ZentharCalculatorAudioProcessorEditor::noteChartLayout (int tableWidth, int tableHeight, int header)
 {
-    constexpr int numOctaveColumns = 9;
-
     const auto [rowHeight, usable] = rowHeightAndUsableWidth (chartSizing, tableWidth, tableHeight, header);
     const auto first = juce::jlimit (72, 100, juce::roundToInt (static_cast<float> (usable) * 0.08f));
-    const auto octave = (usable - first) / numOctaveColumns;
+    const auto octave = (usable - first) / NoteChartTableModel::numOctaves;
 
     TableLayout layout { rowHeight, { first } };
-    layout.columnWidths.insert (layout.columnWidths.end(), numOctaveColumns - 1, octave);
-    layout.columnWidths.push_back (usable - first - (numOctaveColumns - 1) * octave);
+    layout.columnWidths.insert (layout.columnWidths.end(), NoteChartTableModel::numOctaves - 1, octave);
+    layout.columnWidths.push_back (usable - first - (NoteChartTableModel::numOctaves - 1) * octave);
     return layout;
 }
 
@@ -1074,7 +1073,7 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
     const auto bpm = processorRef.getEffectiveBpm();
     const auto usingHost = ZentharCalculatorAudioProcessor::isSwitchOn (
         processorRef.parameters.getRawParameterValue (ZentharCalculatorAudioProcessor::useHostId));
-    const auto bpmText = twoDecimals (bpm);
+    const auto bpmText = ZentharCalculatorAudioProcessor::formatTwoDecimals (bpm);
 
     tempoValueLabel.setText (bpmText, juce::dontSendNotification);
     sourceValueLabel.setText (usingHost ? "HOST BPM" : "MANUAL BPM", juce::dontSendNotification);
@@ -1141,7 +1140,7 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 
     juce::String text;
     text << "Zenthar Calculator - Quandrel Audio\n"
-         << "BPM: " << twoDecimals (bpm) << "\n\n"
+         << "BPM: " << ZentharCalculatorAudioProcessor::formatTwoDecimals (bpm) << "\n\n"
          << "NOTE\tNORMAL\tDOTTED\tTRIPLET\n";
 
     for (const auto& row : processorRef.buildRows (bpm))

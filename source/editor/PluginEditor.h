@@ -1,5 +1,9 @@
 #pragma once
 
+// Declarations of the editor's source file, in its order: the two table
+// models, the look and feel, the logo, the picture cache, and the editor
+// window that owns them all.
+
 #include "../processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -61,6 +65,7 @@ public:
     juce::String buildClipboardText() const;
 
     static constexpr int numNotes = 12;
+    static constexpr int numOctaves = 9;
 
     /** The row names, "C" to "B", sharps written with '#'. */
     static const std::array<juce::String, numNotes>& noteNames();
@@ -195,6 +200,9 @@ public:
     static constexpr int minWidth = 1040, minHeight = 620, maxWidth = 1600, maxHeight = 1250;
     static constexpr int defaultWidth = 1180, defaultHeight = 860;
 
+    /** The copy button's caption, shown again once the copy feedback ends. */
+    static constexpr const char* copyButtonText = "COPY TABLE";
+
     /** The size a new editor opens at: the remembered size limited to the
         resize limits and to the usable height of the display, less room for
         the host's title bar. */
@@ -280,7 +288,7 @@ private:
     juce::ToggleButton useHostToggle { "USE HOST BPM" };
     juce::Label manualCaptionLabel;
     juce::Slider bpmSlider;
-    juce::TextButton copyButton { "COPY TABLE" };
+    juce::TextButton copyButton { copyButtonText };
     juce::Label footerBrandLabel, statusLabel, versionLabel;
     TimingTableModel timingTableModel;
     double lastBpm = -1.0;

@@ -1,3 +1,8 @@
+// The audio processor, in this order: parameter layout and file-local
+// helpers; the host boundary (buses, pass-through, tempo capture, editor,
+// programs); the session state and the editor size kept on it; the effective
+// tempo; the timing rows and their number text; the plug-in entry point.
+
 #include "PluginProcessor.h"
 
 #include "../editor/PluginEditor.h"
@@ -12,7 +17,7 @@ namespace
 {
 constexpr double defaultManualBpm = 120.0;
 constexpr double lowestBpm = 1.0;
-constexpr std::array<int, 10> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
+constexpr std::array<int, ZentharCalculatorAudioProcessor::numTimingRows> noteDivisors { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
 
 // The framework's XML-in-binary state wrapper: magic number, text length,
 // UTF-8 text, zero byte.

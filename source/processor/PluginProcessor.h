@@ -1,5 +1,8 @@
 #pragma once
 
+// The audio processor: its display row type, the host-facing overrides, the
+// tempo and timing-row functions the editor polls, and the session state.
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -54,6 +57,9 @@ public:
     /** The tempo every table is computed for: the host's when the switch is on
         and the host has reported one, else the manual tempo; never below 1. */
     double getEffectiveBpm() const;
+
+    /** The number of timing rows: the note values 1/1 down to 1/512. */
+    static constexpr int numTimingRows = 10;
 
     /** The ten rows of the timing table, 1/1 down to 1/512, for a tempo. */
     std::vector<DisplayRow> buildRows (double bpm) const;
