@@ -380,26 +380,40 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
         processor.parameters.state.removeProperty ("editorHeight", nullptr);
     };
 
+    // The opening ends on the editor's timer, or when the editor is closed
+    // before that: the same rule holds either way.
     for (const auto& c : cases)
-    {
-        auto& e = openEditor();
-        putEditorOnScreen();
-
-        for (const auto& size : c.sizes)
-            e.setSize (size.x, size.y);
-
-        EXPECT_TRUE (storedWidth().isVoid()) << c.name << ": stored while the window comes up";
-        access->openingEnds();
-        EXPECT_EQ (access->properties()->containsKey ("editorWidth"), c.stored) << c.name;
-        EXPECT_EQ (storedWidth().isVoid(), ! c.stored) << c.name;
-
-        if (c.stored)
+        for (const auto closedWhileOpening : { false, true })
         {
-            EXPECT_EQ (juce::Point<int> (storedWidth(), storedHeight()), c.sizes.back()) << c.name;
-        }
+            SCOPED_TRACE (closedWhileOpening ? "closed while opening" : "opening ended");
+            auto& e = openEditor();
+            putEditorOnScreen();
 
-        forgetSize();
-    }
+            for (const auto& size : c.sizes)
+                e.setSize (size.x, size.y);
+
+            EXPECT_TRUE (storedWidth().isVoid()) << c.name << ": stored while the window comes up";
+
+            if (closedWhileOpening)
+            {
+                editor.reset();
+                EXPECT_EQ (settingsFile().existsAsFile(), c.stored) << c.name;
+            }
+            else
+            {
+                access->openingEnds();
+                EXPECT_EQ (access->properties()->containsKey ("editorWidth"), c.stored) << c.name;
+            }
+
+            EXPECT_EQ (storedWidth().isVoid(), ! c.stored) << c.name;
+
+            if (c.stored)
+            {
+                EXPECT_EQ (juce::Point<int> (storedWidth(), storedHeight()), c.sizes.back()) << c.name;
+            }
+
+            forgetSize();
+        }
 
     // The editor's own timer ends the opening.
     auto& e = openEditor();
