@@ -26,7 +26,8 @@ cp tests/fuzz/corpus/* "$corpus/"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-"$buildDir/tests/fuzz/zenthar_state_fuzzer" "$corpus" \
+# libFuzzer pulls in the C++ runtime ahead of the sanitizer's: load that first.
+LD_PRELOAD="$(addressSanitizerRuntime)" "$buildDir/tests/fuzz/zenthar_state_fuzzer" "$corpus" \
     -dict=tests/fuzz/state.dict \
     -max_total_time="$seconds" \
     -max_len=65536 \

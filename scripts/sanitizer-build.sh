@@ -7,7 +7,9 @@
 configureSanitizedBuild() {
     local buildDir="$1" sanitizers="$2"
     shift 2
-    local flags="-fsanitize=$sanitizers -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1"
+    # The framework's bundled C libraries (serd, sord, lilv) call functions
+    # through pointers of other types by design: no "function" check there.
+    local flags="-fsanitize=$sanitizers -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1"
     local linkFlags="-fsanitize=${sanitizers//,fuzzer-no-link/}"
 
     # The plug-in bundles are shared modules linked with --no-undefined: with

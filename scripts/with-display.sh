@@ -21,8 +21,9 @@ fail() {
 }
 
 # Xvfb picks a free display itself and writes its number to the descriptor
-# once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$displayFile" >/dev/null 2>&1 &
+# once it accepts connections. It keeps its atoms when clients come and go
+# (-noreset): the framework looks some up only if they already exist.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$displayFile" >/dev/null 2>&1 &
 xvfbPid=$!
 
 for _ in $(seq 1 200); do
