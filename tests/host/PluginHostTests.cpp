@@ -1,6 +1,10 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting and
 // checks what a host sees: the plug-in's identity, its two parameters, the
 // bus layouts it agrees to, bit-exact pass-through and the saved state.
+//
+// The environment variables ZENTHAR_VST3_BUNDLE and ZENTHAR_LV2_BUNDLE point
+// the tests at other bundles than the built ones (the package test runs them
+// on an installed package).
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,6 +28,15 @@ namespace
     const juce::String pluginName { "Zenthar Calculator" };
     const juce::String companyName { "Quandrel" };
     const juce::NormalisableRange<float> manualBpmRange { 20.0f, 300.0f };
+
+    juce::File bundleUnderTest (const char* environmentVariable, const char* builtBundle)
+    {
+        const auto* chosen = std::getenv (environmentVariable);
+        return juce::File (chosen != nullptr ? chosen : builtBundle);
+    }
+
+    juce::File vst3Bundle() { return bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR_VST3_BUNDLE); }
+    juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE); }
 
     //==========================================================================
     /** Points HOME at a fresh temporary folder for the lifetime of a test, with
@@ -66,7 +79,7 @@ namespace
         }
 
         const juce::File folder { createUniqueFolderName() };
-        const juce::File bundle { ZENTHAR_LV2_BUNDLE };
+        const juce::File bundle { lv2Bundle() };
         const juce::File link { folder.getChildFile (".lv2").getChildFile (bundle.getFileName()) };
         std::optional<std::string> previousHome;
         bool linked = false;
@@ -79,18 +92,27 @@ namespace
     {
         const char* name;
         std::unique_ptr<juce::AudioPluginFormat> (*createFormat)();
-        const char* identifier;
+        juce::String (*identifier)();
         bool acceptsMono;           // LV2 ports are fixed: only the declared stereo layout
         bool showsPluginText;       // VST3 asks the plug-in for a value's text, LV2 hosts format it
         bool keepsParameterOrder;   // lilv hands LV2 parameters over sorted by their URI
+        bool describesChannels;     // whether the description carries the channel counts
     };
+
+    // Since JUCE 7.0.6 the VST3 host describes a plug-in from the bundle's
+    // moduleinfo.json, which carries no channel counts (they read 0): only
+    // the loaded instance has them.
+    constexpr bool vst3DescriptionHasChannels = JUCE_VERSION < 0x070006;
 
     std::unique_ptr<juce::AudioPluginFormat> createVst3Format() { return std::make_unique<juce::VST3PluginFormat>(); }
     std::unique_ptr<juce::AudioPluginFormat> createLv2Format()  { return std::make_unique<juce::LV2PluginFormat>(); }
 
+    juce::String vst3Identifier() { return vst3Bundle().getFullPathName(); }
+    juce::String lv2Identifier() { return ZENTHAR_LV2_URI; }
+
     const FormatCase formatCases[] {
-        { "VST3", createVst3Format, ZENTHAR_VST3_BUNDLE, true,  true,  true },
-        { "LV2",  createLv2Format,  ZENTHAR_LV2_URI,     false, false, false },
+        { "VST3", createVst3Format, vst3Identifier, true,  true,  true,  vst3DescriptionHasChannels },
+        { "LV2",  createLv2Format,  lv2Identifier,  false, false, false, true },
     };
 
     //==========================================================================
@@ -210,13 +232,14 @@ class HostedPluginTest : public testing::TestWithParam<FormatCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (home.isReady()) << "cannot link the LV2 bundle (is it built?) " << ZENTHAR_LV2_BUNDLE;
+        ASSERT_TRUE (home.isReady()) << "cannot link the LV2 bundle (is it built?) " << lv2Bundle().getFullPathName();
 
         format = GetParam().createFormat();
 
+        const auto identifier = GetParam().identifier();
         juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, GetParam().identifier);
-        ASSERT_EQ (types.size(), 1) << "plug-ins found in " << GetParam().identifier;
+        format->findAllTypesForFile (types, identifier);
+        ASSERT_EQ (types.size(), 1) << "plug-ins found in " << identifier;
         description = *types.getFirst();
     }
 
@@ -238,11 +261,17 @@ TEST_P (HostedPluginTest, DescribesAStereoEffectWithoutMidiOrLatency)
     EXPECT_EQ (description.name, pluginName);
     EXPECT_EQ (description.manufacturerName, companyName);
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    if (GetParam().describesChannels)
+    {
+        EXPECT_EQ (description.numInputChannels, 2);
+        EXPECT_EQ (description.numOutputChannels, 2);
+    }
 
     const auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (instance->getName(), pluginName);
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());

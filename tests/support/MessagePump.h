@@ -2,23 +2,20 @@
 
 #include <juce_events/juce_events.h>
 
-namespace juce
-{
-// The framework's own step of its message loop (defined in juce_events);
-// the plug-in build has no modal loops, so tests drive the loop with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+// The build permits modal loops (see CMakeLists.txt) so that tests can run
+// the message loop through the framework's public runDispatchLoopUntil.
+static_assert (JUCE_MODAL_LOOPS_PERMITTED, "pumpMessagesUntil needs JUCE_MODAL_LOOPS_PERMITTED=1");
 
 /** Runs the message loop until the condition holds or the time is up, and
     says whether the condition holds. */
 template <typename Condition>
 bool pumpMessagesUntil (Condition&& condition, int maxMilliseconds = 5000)
 {
+    constexpr int slice = 2; // milliseconds of messages between two looks at the condition
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMilliseconds);
 
     while (! condition() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (slice);
 
     return condition();
 }

@@ -47,9 +47,28 @@ public:
     bool isVectorDevice() const override { return renderer.isVectorDevice(); }
     void setOrigin (juce::Point<int> o) override { renderer.setOrigin (o); }
     void addTransform (const juce::AffineTransform& t) override { renderer.addTransform (t); }
-    float getPhysicalPixelScaleFactor() override { return renderer.getPhysicalPixelScaleFactor(); }
+#if JUCE_MAJOR_VERSION >= 8
+    float getPhysicalPixelScaleFactor() const override
+    {
+        return renderer.getPhysicalPixelScaleFactor();
+    }
+    uint64_t getFrameId() const override { return renderer.getFrameId(); }
 
-    bool clipToRectangle (const juce::Rectangle<int>& r) override { return renderer.clipToRectangle (r); }
+    std::unique_ptr<juce::ImageType> getPreferredImageTypeForTemporaryImages() const override
+    {
+        return renderer.getPreferredImageTypeForTemporaryImages();
+    }
+#else
+    float getPhysicalPixelScaleFactor() override
+    {
+        return renderer.getPhysicalPixelScaleFactor();
+    }
+#endif
+
+    bool clipToRectangle (const juce::Rectangle<int>& r) override
+    {
+        return renderer.clipToRectangle (r);
+    }
     bool clipToRectangleList (const juce::RectangleList<int>& r) override { return renderer.clipToRectangleList (r); }
     void excludeClipRectangle (const juce::Rectangle<int>& r) override { renderer.excludeClipRectangle (r); }
     void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { renderer.clipToPath (p, t); }
@@ -127,25 +146,26 @@ public:
     void setFont (const juce::Font& f) override { renderer.setFont (f); }
     const juce::Font& getFont() override { return renderer.getFont(); }
 
+#if JUCE_MAJOR_VERSION >= 8
+    void drawGlyphs (juce::Span<const uint16_t> glyphs,
+                     juce::Span<const juce::Point<float>> positions,
+                     const juce::AffineTransform& t) override
+    {
+        // Blanks and line breaks arrive here too; like JUCE 7, which never
+        // hands them over, the recording leaves them out.
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (! isBlank (glyphs[i]))
+                recordGlyph (glyphs[i], positions[i].transformedBy (t));
+
+        renderer.drawGlyphs (glyphs, positions, t);
+    }
+#else
     void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
     {
-        const auto& font = renderer.getFont();
-        const juce::Point<float> position { t.getTranslationX(), t.getTranslationY() };
-
-        if (! inTextRun)
-        {
-            texts.push_back ({ {}, font, solidColour(), position });
-            inTextRun = true;
-        }
-
-        auto& run = texts.back();
-        run.text += juce::String::charToString (characterOf (font, glyphNumber));
-
-        if (std::find (run.baselines.begin(), run.baselines.end(), position.y) == run.baselines.end())
-            run.baselines.push_back (position.y);
-
+        recordGlyph (glyphNumber, { t.getTranslationX(), t.getTranslationY() });
         renderer.drawGlyph (glyphNumber, t);
     }
+#endif
 
 private:
     juce::Colour solidColour() const
@@ -161,6 +181,33 @@ private:
 
     void endTextRun() { inTextRun = false; }
 
+    void recordGlyph (int glyphNumber, juce::Point<float> position)
+    {
+        const auto& font = renderer.getFont();
+
+        if (! inTextRun)
+        {
+            texts.push_back ({ {}, font, solidColour(), position });
+            inTextRun = true;
+        }
+
+        auto& run = texts.back();
+        run.text += juce::String::charToString (characterOf (font, glyphNumber));
+
+        if (std::find (run.baselines.begin(), run.baselines.end(), position.y) == run.baselines.end())
+            run.baselines.push_back (position.y);
+    }
+
+#if JUCE_MAJOR_VERSION >= 8
+    // A glyph with no extent draws nothing; the framework's text layout
+    // tells blanks apart the same way.
+    bool isBlank (int glyphNumber)
+    {
+        const auto& font = renderer.getFont();
+        return font.getTypefacePtr()->getGlyphBounds (font.getMetricsKind(), glyphNumber).isEmpty();
+    }
+#endif
+
     // Glyph numbers back to the printable ASCII characters they draw.
     juce::juce_wchar characterOf (const juce::Font& font, int glyphNumber)
     {
@@ -170,12 +217,17 @@ private:
         {
             for (juce::juce_wchar c = 33; c < 127; ++c)
             {
+#if JUCE_MAJOR_VERSION >= 8
+                if (const auto glyph = font.getTypefacePtr()->getNominalGlyphForCodepoint (c))
+                    glyphMap.emplace (static_cast<int> (*glyph), c);
+#else
                 juce::Array<int> glyphs;
                 juce::Array<float> offsets;
                 font.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
 
                 if (glyphs.size() == 1)
                     glyphMap.emplace (glyphs.getFirst(), c);
+#endif
             }
         }
 

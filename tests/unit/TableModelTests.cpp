@@ -284,7 +284,11 @@ TEST_F (TableModels, ChartCellsShowNoteNamesAndCentredFrequencies)
         else
         {
             EXPECT_EQ (runs[0].colour, juce::Colour (0xededf4ee));
+#if JUCE_MAJOR_VERSION >= 8
+            const auto textWidth = juce::GlyphArrangement::getStringWidth (runs[0].font, c.text);
+#else
             const auto textWidth = runs[0].font.getStringWidthFloat (c.text);
+#endif
             EXPECT_NEAR (runs[0].origin.x, (width - textWidth) / 2.0f, 1.0f) << "centred in the cell";
         }
     }
