@@ -433,8 +433,7 @@ void ZentharLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
 
     if (isOn)
     {
-        const auto at = [&box] (float x, float y)
-        { return box.getRelativePoint (x, y); };
+        const auto at = [&box] (float x, float y) { return box.getRelativePoint (x, y); };
 
         juce::Path tick;
         tick.startNewSubPath (at (0.24f, 0.52f));
@@ -457,8 +456,7 @@ void ZentharLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::Tab
 {
     const auto width = header.getWidth(), height = header.getHeight();
 
-    headerBackground.draw (g, { width, height }, {}, [width, height] (juce::Graphics& pictureGraphics)
-                           {
+    headerBackground.draw (g, { width, height }, {}, [width, height] (juce::Graphics& pictureGraphics) {
                                pictureGraphics.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, (float) height, false));
                                pictureGraphics.fillRect (0, 0, width, height);
 
@@ -523,10 +521,8 @@ void QuandrelLogoComponent::paint (juce::Graphics& g)
     const auto radius = 0.43f * juce::jmin (area.getWidth(), area.getHeight());
 
     // A point given as an offset from the centre in multiples of the radius.
-    const auto at = [centre, radius] (float dx, float dy)
-    { return centre + juce::Point<float> (dx, dy) * radius; };
-    const auto circle = [centre] (float r)
-    { return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre); };
+    const auto at = [centre, radius] (float dx, float dy) { return centre + juce::Point<float> (dx, dy) * radius; };
+    const auto circle = [centre] (float r) { return juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre); };
 
     g.setColour (juce::Colour (0x1a2be4dc));
     g.fillEllipse (circle (radius));
@@ -877,8 +873,7 @@ void ZentharCalculatorAudioProcessorEditor::setUpControls()
     addAndMakeVisible (bpmSlider);
 
     addAndMakeVisible (copyButton);
-    copyButton.onClick = [this]
-    { copyVisibleTable(); };
+    copyButton.onClick = [this] { copyVisibleTable(); };
 }
 
 void ZentharCalculatorAudioProcessorEditor::setUpFooterLabels()
@@ -1152,8 +1147,7 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    backdrop.draw (g, { getWidth(), getHeight() }, bannerImage, [this] (juce::Graphics& pictureGraphics)
-                   { paintBackdrop (pictureGraphics); });
+    backdrop.draw (g, { getWidth(), getHeight() }, bannerImage, [this] (juce::Graphics& pictureGraphics) { paintBackdrop (pictureGraphics); });
 }
 
 void ZentharCalculatorAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const

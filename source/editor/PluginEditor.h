@@ -303,8 +303,7 @@ private:
     juce::Point<int> openingSize;
     juce::uint32 createdAtMs = 0;
     bool initialised = false;
-    OneShotTimer openingEndTimer { [this]
-                                   { rememberSizeAfterOpening(); } };
+    OneShotTimer openingEndTimer { [this] { rememberSizeAfterOpening(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };

@@ -69,8 +69,7 @@ private:
 
 void runMessageLoopFor (int milliseconds)
 {
-    pumpMessagesUntil ([]
-                       { return false; },
+    pumpMessagesUntil ([] { return false; },
                        milliseconds);
 }
 
@@ -135,8 +134,7 @@ struct OpenEditor
         juce::Rectangle<int> last;
         auto heldSince = juce::Time::getMillisecondCounter();
 
-        pumpMessagesUntil ([&]
-                           {
+        pumpMessagesUntil ([&] {
                                const auto now = juce::Time::getMillisecondCounter();
 
                                if (const auto bounds = editor->getScreenBounds(); bounds != last)

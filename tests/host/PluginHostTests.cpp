@@ -17,213 +17,214 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int maxBlockSize = 512;
-    constexpr juce::int64 signalSeed = 0x5a3e7c11;
-    constexpr int specialValueSpacing = 37;         // samples between planted special values
-    constexpr int maxTextLength = 100;
-    constexpr float normalisedTolerance = 1.0e-6f;
-    constexpr float halfTempoStep = 0.005f;         // the tempo's grid is 0.01 BPM
+constexpr double sampleRate = 48000.0;
+constexpr int maxBlockSize = 512;
+constexpr juce::int64 signalSeed = 0x5a3e7c11;
+constexpr int specialValueSpacing = 37; // samples between planted special values
+constexpr int maxTextLength = 100;
+constexpr float normalisedTolerance = 1.0e-6f;
+constexpr float halfTempoStep = 0.005f; // the tempo's grid is 0.01 BPM
 
-    const juce::String pluginName { "Zenthar Calculator" };
-    const juce::String companyName { "Quandrel" };
-    const juce::NormalisableRange<float> manualBpmRange { 20.0f, 300.0f };
+const juce::String pluginName { "Zenthar Calculator" };
+const juce::String companyName { "Quandrel" };
+const juce::NormalisableRange<float> manualBpmRange { 20.0f, 300.0f };
 
-    juce::File bundleUnderTest (const char* environmentVariable, const char* builtBundle)
-    {
-        const auto* chosen = std::getenv (environmentVariable);
-        return juce::File (chosen != nullptr ? chosen : builtBundle);
-    }
+juce::File bundleUnderTest (const char* environmentVariable, const char* builtBundle)
+{
+    const auto* chosen = std::getenv (environmentVariable);
+    return juce::File (chosen != nullptr ? chosen : builtBundle);
+}
 
-    juce::File vst3Bundle() { return bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR_VST3_BUNDLE); }
-    juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE); }
+juce::File vst3Bundle() { return bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR_VST3_BUNDLE); }
+juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE); }
 
-    //==========================================================================
-    /** Points HOME at a fresh temporary folder for the lifetime of a test, with
+//==========================================================================
+/** Points HOME at a fresh temporary folder for the lifetime of a test, with
         the built LV2 bundle linked into its ~/.lv2, where JUCE's LV2 host looks
         for bundles. Nothing is written outside the temporary folder. */
-    class ScopedPrivateHome
+class ScopedPrivateHome
+{
+public:
+    ScopedPrivateHome()
     {
-    public:
-        ScopedPrivateHome()
-        {
-            if (const auto* home = std::getenv ("HOME"))
-                previousHome = home;
+        if (const auto* home = std::getenv ("HOME"))
+            previousHome = home;
 
-            folder.createDirectory();
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 
-            linked = bundle.isDirectory()
-                     && link.getParentDirectory().createDirectory()
-                     && bundle.createSymbolicLink (link, false);
-        }
-
-        ~ScopedPrivateHome()
-        {
-            if (previousHome.has_value())
-                ::setenv ("HOME", previousHome->c_str(), 1);
-            else
-                ::unsetenv ("HOME");
-
-            link.deleteFile();
-            folder.deleteRecursively (false);
-        }
-
-        bool isReady() const { return linked; }
-
-    private:
-        static juce::File createUniqueFolderName()
-        {
-            const auto name = "zenthar-host-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-            return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
-        }
-
-        const juce::File folder { createUniqueFolderName() };
-        const juce::File bundle { lv2Bundle() };
-        const juce::File link { folder.getChildFile (".lv2").getChildFile (bundle.getFileName()) };
-        std::optional<std::string> previousHome;
-        bool linked = false;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedPrivateHome)
-    };
-
-    //==========================================================================
-    struct FormatCase
-    {
-        const char* name;
-        std::unique_ptr<juce::AudioPluginFormat> (*createFormat)();
-        juce::String (*identifier)();
-        bool acceptsMono;           // LV2 ports are fixed: only the declared stereo layout
-        bool showsPluginText;       // VST3 asks the plug-in for a value's text, LV2 hosts format it
-        bool keepsParameterOrder;   // lilv hands LV2 parameters over sorted by their URI
-        bool describesChannels;     // whether the description carries the channel counts
-    };
-
-    // Since JUCE 7.0.6 the VST3 host describes a plug-in from the bundle's
-    // moduleinfo.json, which carries no channel counts (they read 0): only
-    // the loaded instance has them.
-    constexpr bool vst3DescriptionHasChannels = JUCE_VERSION < 0x070006;
-
-    std::unique_ptr<juce::AudioPluginFormat> createVst3Format() { return std::make_unique<juce::VST3PluginFormat>(); }
-    std::unique_ptr<juce::AudioPluginFormat> createLv2Format()  { return std::make_unique<juce::LV2PluginFormat>(); }
-
-    juce::String vst3Identifier() { return vst3Bundle().getFullPathName(); }
-    juce::String lv2Identifier() { return ZENTHAR_LV2_URI; }
-
-    const FormatCase formatCases[] {
-        { "VST3", createVst3Format, vst3Identifier, true,  true,  true,  vst3DescriptionHasChannels },
-        { "LV2",  createLv2Format,  lv2Identifier,  false, false, false, true },
-    };
-
-    //==========================================================================
-    juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input,
-                                                  const juce::AudioChannelSet& output)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (input);
-        layout.outputBuses.add (output);
-        return layout;
+        linked = bundle.isDirectory()
+                 && link.getParentDirectory().createDirectory()
+                 && bundle.createSymbolicLink (link, false);
     }
 
-    /** The parameters a host shows, without the bypass switch that a format
+    ~ScopedPrivateHome()
+    {
+        if (previousHome.has_value())
+            ::setenv ("HOME", previousHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        link.deleteFile();
+        folder.deleteRecursively (false);
+    }
+
+    bool isReady() const { return linked; }
+
+private:
+    static juce::File createUniqueFolderName()
+    {
+        const auto name = "zenthar-host-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
+    }
+
+    const juce::File folder { createUniqueFolderName() };
+    const juce::File bundle { lv2Bundle() };
+    const juce::File link { folder.getChildFile (".lv2").getChildFile (bundle.getFileName()) };
+    std::optional<std::string> previousHome;
+    bool linked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPrivateHome)
+};
+
+//==========================================================================
+struct FormatCase
+{
+    const char* name;
+    std::unique_ptr<juce::AudioPluginFormat> (*createFormat)();
+    juce::String (*identifier)();
+    bool acceptsMono; // LV2 ports are fixed: only the declared stereo layout
+    bool showsPluginText; // VST3 asks the plug-in for a value's text, LV2 hosts format it
+    bool keepsParameterOrder; // lilv hands LV2 parameters over sorted by their URI
+    bool describesChannels; // whether the description carries the channel counts
+};
+
+// Since JUCE 7.0.6 the VST3 host describes a plug-in from the bundle's
+// moduleinfo.json, which carries no channel counts (they read 0): only
+// the loaded instance has them.
+constexpr bool vst3DescriptionHasChannels = JUCE_VERSION < 0x070006;
+
+std::unique_ptr<juce::AudioPluginFormat> createVst3Format() { return std::make_unique<juce::VST3PluginFormat>(); }
+std::unique_ptr<juce::AudioPluginFormat> createLv2Format() { return std::make_unique<juce::LV2PluginFormat>(); }
+
+juce::String vst3Identifier() { return vst3Bundle().getFullPathName(); }
+juce::String lv2Identifier() { return ZENTHAR_LV2_URI; }
+
+const FormatCase formatCases[] {
+    { "VST3", createVst3Format, vst3Identifier, true, true, true, vst3DescriptionHasChannels },
+    { "LV2", createLv2Format, lv2Identifier, false, false, false, true },
+};
+
+//==========================================================================
+juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input,
+                                              const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+
+/** The parameters a host shows, without the bypass switch that a format
         wrapper may add of its own. */
-    juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance)
+juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance)
+{
+    auto parameters = instance.getParameters();
+    parameters.removeFirstMatchingValue (instance.getBypassParameter());
+    return parameters;
+}
+
+/** The plug-in's two parameters, found by their names: the formats do not
+        agree on the IDs a host sees, nor (LV2) on their order. */
+struct PluginParameters
+{
+    explicit PluginParameters (juce::AudioPluginInstance& instance)
+        : all (pluginParameters (instance))
+        , useHost (findByName ("Use Host BPM"))
+        , manualBpm (findByName ("Manual BPM"))
     {
-        auto parameters = instance.getParameters();
-        parameters.removeFirstMatchingValue (instance.getBypassParameter());
-        return parameters;
     }
 
-    /** The plug-in's two parameters, found by their names: the formats do not
-        agree on the IDs a host sees, nor (LV2) on their order. */
-    struct PluginParameters
+    bool areComplete() const { return all.size() == 2 && useHost != nullptr && manualBpm != nullptr; }
+
+    juce::Array<juce::AudioProcessorParameter*> all;
+    juce::AudioProcessorParameter* useHost;
+    juce::AudioProcessorParameter* manualBpm;
+
+private:
+    juce::AudioProcessorParameter* findByName (const juce::String& name) const
     {
-        explicit PluginParameters (juce::AudioPluginInstance& instance)
-            : all (pluginParameters (instance)),
-              useHost (findByName ("Use Host BPM")),
-              manualBpm (findByName ("Manual BPM"))
-        {
-        }
+        for (auto* parameter : all)
+            if (parameter->getName (maxTextLength) == name)
+                return parameter;
 
-        bool areComplete() const { return all.size() == 2 && useHost != nullptr && manualBpm != nullptr; }
+        return nullptr;
+    }
+};
 
-        juce::Array<juce::AudioProcessorParameter*> all;
-        juce::AudioProcessorParameter* useHost;
-        juce::AudioProcessorParameter* manualBpm;
-
-    private:
-        juce::AudioProcessorParameter* findByName (const juce::String& name) const
-        {
-            for (auto* parameter : all)
-                if (parameter->getName (maxTextLength) == name)
-                    return parameter;
-
-            return nullptr;
-        }
-    };
-
-    /** Random audio in [-1, 1] with values that any arithmetic on the way
+/** Random audio in [-1, 1] with values that any arithmetic on the way
         would alter: the smallest denormal, negative zero, NaN, infinity and
         the largest float. */
-    void fillWithTestSignal (juce::AudioBuffer<float>& buffer, juce::Random& random)
+void fillWithTestSignal (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    constexpr float specialValues[] { std::numeric_limits<float>::denorm_min(),
+                                      -0.0f,
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::max() };
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
-        constexpr float specialValues[] { std::numeric_limits<float>::denorm_min(),
-                                          -0.0f,
-                                          std::numeric_limits<float>::quiet_NaN(),
-                                          -std::numeric_limits<float>::infinity(),
-                                          std::numeric_limits<float>::max() };
+        auto* samples = buffer.getWritePointer (channel);
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = random.nextFloat() * 2.0f - 1.0f;
 
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                samples[i] = random.nextFloat() * 2.0f - 1.0f;
+        for (int i = 0; i < buffer.getNumSamples(); i += specialValueSpacing)
+            samples[i] = specialValues[(size_t) (i / specialValueSpacing) % std::size (specialValues)];
+    }
+}
 
-            for (int i = 0; i < buffer.getNumSamples(); i += specialValueSpacing)
-                samples[i] = specialValues[(size_t) (i / specialValueSpacing) % std::size (specialValues)];
-        }
+void expectBitExactPassThrough (juce::AudioPluginInstance& instance, int numChannels)
+{
+    juce::Random random { signalSeed };
+    juce::MidiBuffer midi;
+
+    instance.prepareToPlay (sampleRate, maxBlockSize);
+
+    for (const auto blockSize : { maxBlockSize, 1, 117, maxBlockSize })
+    {
+        juce::AudioBuffer<float> input { numChannels, blockSize };
+        fillWithTestSignal (input, random);
+
+        auto buffer = input;
+        instance.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel),
+                                    input.getReadPointer (channel),
+                                    sizeof (float) * (size_t) blockSize),
+                       0)
+                << numChannels << " channel(s), channel " << channel << ", block of " << blockSize;
     }
 
-    void expectBitExactPassThrough (juce::AudioPluginInstance& instance, int numChannels)
-    {
-        juce::Random random { signalSeed };
-        juce::MidiBuffer midi;
+    instance.releaseResources();
+}
 
-        instance.prepareToPlay (sampleRate, maxBlockSize);
-
-        for (const auto blockSize : { maxBlockSize, 1, 117, maxBlockSize })
-        {
-            juce::AudioBuffer<float> input { numChannels, blockSize };
-            fillWithTestSignal (input, random);
-
-            auto buffer = input;
-            instance.processBlock (buffer, midi);
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel),
-                                        input.getReadPointer (channel),
-                                        sizeof (float) * (size_t) blockSize), 0)
-                    << numChannels << " channel(s), channel " << channel << ", block of " << blockSize;
-        }
-
-        instance.releaseResources();
-    }
-
-    /** One silent block, as a running host processes between a parameter
+/** One silent block, as a running host processes between a parameter
         change or a restore and anything that reads the values back: the
         formats carry values between host and plug-in while processing (the
         LV2 plug-in reports restored values in its output atom messages). */
-    void processOneBlock (juce::AudioPluginInstance& instance)
-    {
-        juce::AudioBuffer<float> buffer { instance.getTotalNumOutputChannels(), maxBlockSize };
-        buffer.clear();
-        juce::MidiBuffer midi;
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer { instance.getTotalNumOutputChannels(), maxBlockSize };
+    buffer.clear();
+    juce::MidiBuffer midi;
 
-        instance.prepareToPlay (sampleRate, maxBlockSize);
-        instance.processBlock (buffer, midi);
-        instance.releaseResources();
-    }
+    instance.prepareToPlay (sampleRate, maxBlockSize);
+    instance.processBlock (buffer, midi);
+    instance.releaseResources();
+}
 }
 
 //==============================================================================
@@ -303,7 +304,12 @@ TEST_P (HostedPluginTest, ShowsTheTwoParametersWithTheirDefaultsAndTexts)
     EXPECT_NEAR (manualBpm.getDefaultValue(), manualBpmRange.convertTo0to1 (120.0f), normalisedTolerance);
     EXPECT_NEAR (manualBpm.getValue(), manualBpmRange.convertTo0to1 (120.0f), normalisedTolerance);
 
-    struct TempoText { float bpm; const char* pluginText; const char* hostText; };
+    struct TempoText
+    {
+        float bpm;
+        const char* pluginText;
+        const char* hostText;
+    };
     const TempoText tempoTexts[] { { 20.0f, "20.00", "20" },
                                    { 120.0f, "120.00", "120" },
                                    { 93.5f, "93.50", "93.5" },
@@ -322,7 +328,12 @@ TEST_P (HostedPluginTest, AgreesOnlyToMatchingMonoOrStereoLayouts)
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
 
-    struct LayoutCase { const char* name; juce::AudioChannelSet input, output; bool supported; };
+    struct LayoutCase
+    {
+        const char* name;
+        juce::AudioChannelSet input, output;
+        bool supported;
+    };
     const LayoutCase layoutCases[] { { "stereo to stereo", stereo, stereo, true },
                                      { "mono to mono", mono, mono, GetParam().acceptsMono },
                                      { "mono to stereo", mono, stereo, false },

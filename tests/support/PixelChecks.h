@@ -14,8 +14,7 @@ inline juce::Image makeCanvas (int width, int height)
 /** Passes when every channel of two colours differs by at most the tolerance. */
 inline testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2)
 {
-    const auto close = [tolerance] (juce::uint8 a, juce::uint8 b)
-    { return std::abs ((int) a - (int) b) <= tolerance; };
+    const auto close = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
 
     if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed())
         && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))

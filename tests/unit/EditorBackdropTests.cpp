@@ -66,8 +66,7 @@ protected:
     juce::Image paintAsBefore (float scale)
     {
         std::vector<juce::Component*> opaque;
-        const auto collect = [&opaque] (juce::Component* component)
-        {
+        const auto collect = [&opaque] (juce::Component* component) {
             if (component != nullptr && component->isOpaque())
                 opaque.push_back (component);
         };
@@ -182,13 +181,9 @@ TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
     };
 
     const Change changes[] {
-        { "size", [this]
-          { editor.setSize (1200, 860); },
-          1.0f },
+        { "size", [this] { editor.setSize (1200, 860); }, 1.0f },
         { "display scale", [] {}, 2.0f },
-        { "banner picture", [this]
-          { access.bannerImage() = juce::Image(); },
-          2.0f },
+        { "banner picture", [this] { access.bannerImage() = juce::Image(); }, 2.0f },
     };
 
     for (const auto& change : changes)

@@ -79,8 +79,7 @@ juce::Colour meanColour (const juce::Image& image, Rect area)
     }
 
     const auto count = (double) area.getWidth() * area.getHeight();
-    const auto channel = [count] (double sum)
-    { return (juce::uint8) juce::roundToInt (sum / count); };
+    const auto channel = [count] (double sum) { return (juce::uint8) juce::roundToInt (sum / count); };
     return juce::Colour::fromRGB (channel (red), channel (green), channel (blue));
 }
 
@@ -140,10 +139,8 @@ TEST_F (EditorPaint, StarsBlendFaintlyOverTheGradientAndMoveWithTheWindowSize)
             g.fillEllipse ((float) c.corner.x, (float) c.corner.y, c.diameter, c.diameter);
         }
 
-        const auto around = [] (juce::Point<int> corner)
-        { return Rect (corner.x - 1, corner.y - 1, 4, 4); };
-        const auto matchesAround = [&image] (const juce::Image& reference, Rect block)
-        {
+        const auto around = [] (juce::Point<int> corner) { return Rect (corner.x - 1, corner.y - 1, 4, 4); };
+        const auto matchesAround = [&image] (const juce::Image& reference, Rect block) {
             for (int y = block.getY(); y < block.getBottom(); ++y)
                 for (int x = block.getX(); x < block.getRight(); ++x)
                     if (auto result = pixelIs (image, x, y, reference.getPixelAt (x, y), 0); ! result)
@@ -177,8 +174,7 @@ TEST_F (EditorPaint, StarPatternIsFixedAndWrapsWithTheWindowSize)
         SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
         editor.setSize (size.x, size.y);
 
-        const auto recording = recordPainting (size.x, size.y, [this] (juce::Graphics& g)
-                                               { editor.paint (g); });
+        const auto recording = recordPainting (size.x, size.y, [this] (juce::Graphics& g) { editor.paint (g); });
 
         std::vector<RecordingContext::Fill> stars;
         for (const auto& fill : recording.fills)

@@ -64,8 +64,7 @@ void saveStateWhile (ZentharCalculatorAudioProcessor& processor, Writer&& writer
     std::atomic<int> numSaves { 0 }, faultySaves { 0 };
     juce::String firstFault; // written by the saving thread, read after it has joined
 
-    std::thread host ([&]
-                      {
+    std::thread host ([&] {
             while (! writerDone && numSaves < maxStateSaves)
             {
                 juce::MemoryBlock blob;
@@ -118,8 +117,7 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheEditorResizesHoldsAMatchingSize)
     ASSERT_EQ (static_cast<int> (processor.parameters.state.getProperty ("editorWidth")), nthWidth (0))
         << "a resize on screen stores the size";
 
-    saveStateWhile (processor, [&editor]
-                    {
+    saveStateWhile (processor, [&editor] {
         for (int i = 1; i <= numResizes; ++i)
             editor.setSize (nthWidth (i), heightForWidth (nthWidth (i)));
 
@@ -134,8 +132,7 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheSizeIsStoredHoldsAMatchingSize)
     ZentharCalculatorAudioProcessor processor;
     processor.storeEditorSize (nthWidth (0), heightForWidth (nthWidth (0)));
 
-    saveStateWhile (processor, [&processor]
-                    {
+    saveStateWhile (processor, [&processor] {
         for (int i = 1; i <= numDirectStores; ++i)
             processor.storeEditorSize (nthWidth (i), heightForWidth (nthWidth (i)));
 
@@ -158,8 +155,7 @@ TEST (EditorSizeConcurrency, EditorsOpenWhileTheHostRestoresState)
     ZentharCalculatorAudioProcessor processor;
     std::atomic<bool> done { false };
 
-    std::thread host ([&]
-                      {
+    std::thread host ([&] {
         while (! done)
             processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
 

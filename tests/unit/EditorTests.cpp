@@ -322,8 +322,7 @@ TEST_F (EditorFixture, ResizeOnScreenStoresTheLimitedSizeInStateAndFile)
     EXPECT_EQ (static_cast<int> (storedWidth()), 1200);
     EXPECT_EQ (static_cast<int> (storedHeight()), 900);
 
-    ASSERT_TRUE (pumpMessagesUntil ([]
-                                    { return settingsFile().exists(); }))
+    ASSERT_TRUE (pumpMessagesUntil ([] { return settingsFile().exists(); }))
         << "the settings file is written after a short delay";
     const auto saved = juce::parseXML (settingsFile());
     ASSERT_NE (saved, nullptr);
@@ -372,8 +371,7 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
         { "a size set early, by the host or the user", { { 1040, 620 }, { 1300, 900 } }, true },
     };
 
-    const auto forgetSize = [this]
-    {
+    const auto forgetSize = [this] {
         editor.reset();
         settingsFile().deleteFile();
         processor.parameters.state.removeProperty ("editorWidth", nullptr);
@@ -419,8 +417,7 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
     auto& e = openEditor();
     putEditorOnScreen();
     e.setSize (1300, 900);
-    EXPECT_TRUE (pumpMessagesUntil ([this]
-                                    { return ! storedWidth().isVoid(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! storedWidth().isVoid(); }));
     forgetSize();
 
     // Once the window is up, the minimum is the user's size like any other.

@@ -201,16 +201,15 @@ TEST_F (HostileState, ABlobThatIsNotAWellFormedStateChangesNothing)
         { "CDATA", wrapped (parametersWith ("<![CDATA[<PARAM id=\"manualBpm\" value=\"60\"/>]]>")) },
         { "100,000 levels deep", wrapped ("<PARAMETERS>" + nested (100000) + "</PARAMETERS>") },
         { "16 MiB", wrapped (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>" + std::string (16 << 20, ' '))) },
-        { "random bytes", []
-          {
-              juce::Random random (42);
-              juce::MemoryOutputStream out;
-              out.writeInt (0x21324356);
-              out.writeInt (4096);
-              for (int i = 0; i < 4096; ++i)
-                  out.writeByte (static_cast<char> (random.nextInt (256)));
-              return out.getMemoryBlock();
-          }() },
+        { "random bytes", [] {
+             juce::Random random (42);
+             juce::MemoryOutputStream out;
+             out.writeInt (0x21324356);
+             out.writeInt (4096);
+             for (int i = 0; i < 4096; ++i)
+                 out.writeByte (static_cast<char> (random.nextInt (256)));
+             return out.getMemoryBlock();
+         }() },
     };
 
     for (const auto& c : cases)

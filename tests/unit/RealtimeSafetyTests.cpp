@@ -184,34 +184,13 @@ TEST (RealtimeSafety, TheCounterSeesAllocationsFreesAndLocks)
     };
 
     const Case cases[] {
-        { "malloc", [&]
-          { memory = std::malloc (16); },
-          1,
-          0 },
-        { "realloc", [&]
-          { memory = std::realloc (memory, 64); },
-          1,
-          0 },
-        { "free", [&]
-          { std::free (memory); },
-          1,
-          0 },
-        { "calloc and free", []
-          { std::free (std::calloc (4, 4)); },
-          2,
-          0 },
-        { "std::mutex", [&]
-          { const std::scoped_lock lock (mutex); },
-          0,
-          1 },
-        { "juce::CriticalSection", [&]
-          { const juce::ScopedLock lock (section); },
-          0,
-          1 },
-        { "juce::CriticalSection try-lock", [&]
-          { const juce::ScopedTryLock lock (section); },
-          0,
-          1 },
+        { "malloc", [&] { memory = std::malloc (16); }, 1, 0 },
+        { "realloc", [&] { memory = std::realloc (memory, 64); }, 1, 0 },
+        { "free", [&] { std::free (memory); }, 1, 0 },
+        { "calloc and free", [] { std::free (std::calloc (4, 4)); }, 2, 0 },
+        { "std::mutex", [&] { const std::scoped_lock lock (mutex); }, 0, 1 },
+        { "juce::CriticalSection", [&] { const juce::ScopedLock lock (section); }, 0, 1 },
+        { "juce::CriticalSection try-lock", [&] { const juce::ScopedTryLock lock (section); }, 0, 1 },
     };
 
     for (const auto& c : cases)

@@ -38,8 +38,7 @@ struct TableModels : testing::Test
     // The text runs one cell paints, with the cell as the whole canvas.
     std::vector<RecordingContext::TextRun> textOfCell (juce::TableListBoxModel& model, int row, int column, int width, int height)
     {
-        return recordPainting (width, height, [&] (juce::Graphics& g)
-                               { model.paintCell (g, row, column, width, height, false); })
+        return recordPainting (width, height, [&] (juce::Graphics& g) { model.paintCell (g, row, column, width, height, false); })
             .texts;
     }
 
@@ -100,8 +99,7 @@ TEST_F (TableModels, TimingRowsAreStripedByParityWithSelectionWashBarAndBottomLi
 
 TEST_F (TableModels, ChartRowsTintOnlyTheFiveSharps)
 {
-    const auto tinted = [] (juce::Colour stripe)
-    { return stripe.overlaidWith (sharpTint); };
+    const auto tinted = [] (juce::Colour stripe) { return stripe.overlaidWith (sharpTint); };
 
     // The tint is faint: make sure it can be told from the bare stripe at all.
     ASSERT_FALSE (coloursMatch (tinted (oddStripe), oddStripe));
@@ -366,8 +364,7 @@ TEST (TableColumns, HeadersGetTheColumnsInOrderWithTheirWidthLimits)
     for (int octave = 0; octave < 9; ++octave)
         chartColumns.push_back ({ octave + 2, octaves[octave], 100, 70, 150 });
 
-    const auto check = [] (const std::function<void (juce::TableHeaderComponent&)>& addColumns, const std::vector<Column>& expected)
-    {
+    const auto check = [] (const std::function<void (juce::TableHeaderComponent&)>& addColumns, const std::vector<Column>& expected) {
         juce::TableHeaderComponent header;
         addColumns (header);
 

@@ -15,8 +15,7 @@ using namespace palette;
 juce::Colour darkestPixel (const juce::Image& image, juce::Rectangle<int> area)
 {
     auto darkest = juce::Colours::white;
-    const auto brightness = [] (juce::Colour c)
-    { return c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto brightness = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
@@ -30,14 +29,12 @@ struct LookAndFeelPainting : testing::Test
 {
     Recording paintToggle (bool highlighted)
     {
-        return recordPainting (toggle.getWidth(), toggle.getHeight(), [&] (juce::Graphics& g)
-                               { lookAndFeel.drawToggleButton (g, toggle, highlighted, false); });
+        return recordPainting (toggle.getWidth(), toggle.getHeight(), [&] (juce::Graphics& g) { lookAndFeel.drawToggleButton (g, toggle, highlighted, false); });
     }
 
     Recording paintHeaderColumn (const juce::String& name, int columnId, int width, int height)
     {
-        return recordPainting (width, height, [&] (juce::Graphics& g)
-                               { lookAndFeel.drawTableHeaderColumn (g, header, name, columnId, width, height, false, false, 0); });
+        return recordPainting (width, height, [&] (juce::Graphics& g) { lookAndFeel.drawTableHeaderColumn (g, header, name, columnId, width, height, false, false, 0); });
     }
 
     ZentharLookAndFeel lookAndFeel;
@@ -73,8 +70,7 @@ TEST_F (LookAndFeelPainting, TextButtonShowsNormalHighlightedAndPressedStates)
     {
         SCOPED_TRACE (c.what);
 
-        const auto context = recordPainting (width, height, [&] (juce::Graphics& g)
-                                             {
+        const auto context = recordPainting (width, height, [&] (juce::Graphics& g) {
                                         lookAndFeel.drawButtonBackground (g, button, juce::Colours::red, c.highlighted, c.down);
                                         lookAndFeel.drawButtonText (g, button, c.highlighted, c.down); });
 
@@ -282,8 +278,7 @@ TEST (LogoPainting, WideLogoIsSizedByItsHeightAndCentred)
     QuandrelLogoComponent logo;
     logo.setSize (200, 60);
 
-    const auto context = recordPainting (200, 60, [&] (juce::Graphics& g)
-                                         { logo.paint (g); });
+    const auto context = recordPainting (200, 60, [&] (juce::Graphics& g) { logo.paint (g); });
 
     // R = 0.43 x (60 - 14), around the centre of the component.
     constexpr float radius = 19.78f, cx = 100.0f, cy = 30.0f;
@@ -368,34 +363,13 @@ TEST_F (LookAndFeelPainting, EveryPainterSetsItsTextInTheInterfaceFont)
     };
 
     const Case cases[] = {
-        { "timing label", [&] (juce::Graphics& g)
-          { timing.paintCell (g, 0, 1, 180, 48, false); },
-          15.5f,
-          true },
-        { "timing duration", [&] (juce::Graphics& g)
-          { timing.paintCell (g, 0, 3, 300, 48, false); },
-          15.0f,
-          false },
-        { "chart note", [&] (juce::Graphics& g)
-          { chart.paintCell (g, 1, 1, 90, 40, false); },
-          15.5f,
-          true },
-        { "chart frequency", [&] (juce::Graphics& g)
-          { chart.paintCell (g, 9, 6, 100, 40, false); },
-          13.6f,
-          false },
-        { "button caption", [&] (juce::Graphics& g)
-          { lookAndFeel.drawButtonText (g, button, false, false); },
-          15.0f,
-          true },
-        { "toggle label", [&] (juce::Graphics& g)
-          { lookAndFeel.drawToggleButton (g, toggle, false, false); },
-          14.0f,
-          true },
-        { "header title", [&] (juce::Graphics& g)
-          { lookAndFeel.drawTableHeaderColumn (g, header, "NORMAL", 2, 300, 38, false, false, 0); },
-          15.5f,
-          true },
+        { "timing label", [&] (juce::Graphics& g) { timing.paintCell (g, 0, 1, 180, 48, false); }, 15.5f, true },
+        { "timing duration", [&] (juce::Graphics& g) { timing.paintCell (g, 0, 3, 300, 48, false); }, 15.0f, false },
+        { "chart note", [&] (juce::Graphics& g) { chart.paintCell (g, 1, 1, 90, 40, false); }, 15.5f, true },
+        { "chart frequency", [&] (juce::Graphics& g) { chart.paintCell (g, 9, 6, 100, 40, false); }, 13.6f, false },
+        { "button caption", [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, false, false); }, 15.0f, true },
+        { "toggle label", [&] (juce::Graphics& g) { lookAndFeel.drawToggleButton (g, toggle, false, false); }, 14.0f, true },
+        { "header title", [&] (juce::Graphics& g) { lookAndFeel.drawTableHeaderColumn (g, header, "NORMAL", 2, 300, 38, false, false, 0); }, 15.5f, true },
     };
 
     for (const auto& c : cases)

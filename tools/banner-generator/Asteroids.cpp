@@ -14,15 +14,14 @@ namespace
         float brightness;
     };
 
-    const Asteroid asteroids[] =
-    {
-        { 152.0f, 132.0f, 33.0f, 1.35f,  0.50f, 101u, 1.00f },
+    const Asteroid asteroids[] = {
+        { 152.0f, 132.0f, 33.0f, 1.35f, 0.50f, 101u, 1.00f },
         { 266.0f, 318.0f, 20.0f, 1.20f, -0.40f, 202u, 0.90f },
-        {  72.0f, 298.0f, 13.0f, 1.50f,  1.10f, 303u, 0.75f },
-        { 320.0f,  96.0f,  7.5f, 1.30f,  0.20f, 404u, 0.70f },
-        {  40.0f, 196.0f,  8.5f, 1.20f, -0.90f, 505u, 0.65f },
-        { 214.0f, 228.0f,  4.5f, 1.40f,  0.70f, 606u, 0.60f },
-        { 130.0f, 392.0f, 10.0f, 1.30f,  2.00f, 707u, 0.70f },
+        { 72.0f, 298.0f, 13.0f, 1.50f, 1.10f, 303u, 0.75f },
+        { 320.0f, 96.0f, 7.5f, 1.30f, 0.20f, 404u, 0.70f },
+        { 40.0f, 196.0f, 8.5f, 1.20f, -0.90f, 505u, 0.65f },
+        { 214.0f, 228.0f, 4.5f, 1.40f, 0.70f, 606u, 0.60f },
+        { 130.0f, 392.0f, 10.0f, 1.30f, 2.00f, 707u, 0.70f },
     };
 
     constexpr int samplesPerAxis = 4;
@@ -45,7 +44,10 @@ namespace
     {
     public:
         explicit RockShader (const Asteroid& a)
-            : rock (a), noise (a.seed), cosAngle (std::cos (a.angle)), sinAngle (std::sin (a.angle))
+            : rock (a)
+            , noise (a.seed)
+            , cosAngle (std::cos (a.angle))
+            , sinAngle (std::sin (a.angle))
         {
         }
 
@@ -96,14 +98,16 @@ namespace
 
             const auto local = Vec3 { bx, by, nz }.normalised();
             const Vec3 normal { local.x * cosAngle - local.y * sinAngle,
-                                                 local.x * sinAngle + local.y * cosAngle,
-                                                 local.z };
+                                local.x * sinAngle + local.y * cosAngle,
+                                local.z };
 
             const auto diffuse = std::pow (juce::jmax (0.0f, Vec3::dot (normal, sunDirection())), 1.3f);
             const auto mottling = smoothStep (0.3f, 0.7f, noise.fractal (sx * 2.0f + 31.0f, sy * 2.0f, 5));
             const auto pits = smoothStep (0.6f, 0.72f, noise.fractal (sx * 2.6f + 71.0f, sy * 2.6f, 3));
             const auto albedo = Light::mix (Light::fromColour (palette::rockDark),
-                                            Light::fromColour (palette::rockLight), 0.35f + 0.4f * mottling) * (1.0f - 0.2f * pits);
+                                            Light::fromColour (palette::rockLight),
+                                            0.35f + 0.4f * mottling)
+                                * (1.0f - 0.2f * pits);
 
             const auto rim = std::pow (1.0f - local.z, 6.0f) * juce::jmax (0.0f, normal.x);
             const auto lit = albedo * (ambient + sunGain * diffuse) + Light::fromColour (palette::cyan) * (rimGain * rim);

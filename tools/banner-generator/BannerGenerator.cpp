@@ -13,28 +13,28 @@
 
 namespace
 {
-    constexpr juce::int64 ditherSeed = 0x2be4dc;
-    const char* const fontFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr juce::int64 ditherSeed = 0x2be4dc;
+const char* const fontFolder = "/usr/share/fonts/truetype/dejavu";
 
-    /** Points the font scanner at DejaVu unless the caller chose fonts, so the lettering
+/** Points the font scanner at DejaVu unless the caller chose fonts, so the lettering
         does not change with whatever other fonts a machine has installed.
     */
-    void preferDejaVuFonts()
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        if (std::getenv ("JUCE_FONT_PATH") == nullptr && juce::File (fontFolder).isDirectory())
-            setenv ("JUCE_FONT_PATH", fontFolder, 0);
-       #endif
-    }
+void preferDejaVuFonts()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (std::getenv ("JUCE_FONT_PATH") == nullptr && juce::File (fontFolder).isDirectory())
+        setenv ("JUCE_FONT_PATH", fontFolder, 0);
+#endif
+}
 
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        if (! file.getParentDirectory().createDirectory() || (file.exists() && ! file.deleteFile()))
-            return false;
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory() || (file.exists() && ! file.deleteFile()))
+        return false;
 
-        juce::FileOutputStream stream (file);
-        return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
 }
 
 namespace banner

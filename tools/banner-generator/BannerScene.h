@@ -21,18 +21,18 @@ namespace layout
 /** The scene's colours. */
 namespace palette
 {
-    inline const juce::Colour spaceBlack    { 0xff02070c };
-    inline const juce::Colour spaceNavy     { 0xff07141d };
-    inline const juce::Colour spaceDeep     { 0xff0a1822 };
-    inline const juce::Colour hazeBlue      { 0xff123b5e };
-    inline const juce::Colour cyan          { 0xff2be4dc };
-    inline const juce::Colour brightCyan    { 0xff70fff7 };
-    inline const juce::Colour violet        { 0xffd477ff };
-    inline const juce::Colour starWhite     { 0xffeaf6ff };
-    inline const juce::Colour starWarm      { 0xffffe6c8 };
-    inline const juce::Colour paleIce       { 0xffd2f4f2 };
-    inline const juce::Colour rockLight     { 0xff908a84 };
-    inline const juce::Colour rockDark      { 0xff34363e };
+    inline const juce::Colour spaceBlack { 0xff02070c };
+    inline const juce::Colour spaceNavy { 0xff07141d };
+    inline const juce::Colour spaceDeep { 0xff0a1822 };
+    inline const juce::Colour hazeBlue { 0xff123b5e };
+    inline const juce::Colour cyan { 0xff2be4dc };
+    inline const juce::Colour brightCyan { 0xff70fff7 };
+    inline const juce::Colour violet { 0xffd477ff };
+    inline const juce::Colour starWhite { 0xffeaf6ff };
+    inline const juce::Colour starWarm { 0xffffe6c8 };
+    inline const juce::Colour paleIce { 0xffd2f4f2 };
+    inline const juce::Colour rockLight { 0xff908a84 };
+    inline const juce::Colour rockDark { 0xff34363e };
 }
 
 /** The direction towards the scene's sun, off the left edge: z points at the viewer. */

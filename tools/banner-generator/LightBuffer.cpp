@@ -65,9 +65,9 @@ Light& Light::operator+= (Light other) noexcept
 
 //==============================================================================
 LightBuffer::LightBuffer (int widthToUse, int heightToUse)
-    : width (widthToUse),
-      height (heightToUse),
-      pixels (static_cast<size_t> (widthToUse * heightToUse))
+    : width (widthToUse)
+    , height (heightToUse)
+    , pixels (static_cast<size_t> (widthToUse * heightToUse))
 {
 }
 
@@ -110,8 +110,7 @@ void LightBuffer::addGaussian (juce::Point<float> centre, float sigma, Light col
     }
 }
 
-void LightBuffer::addSpike (juce::Point<float> centre, float length, float thickness,
-                            bool horizontal, Light colour) noexcept
+void LightBuffer::addSpike (juce::Point<float> centre, float length, float thickness, bool horizontal, Light colour) noexcept
 {
     const auto along = static_cast<int> (std::ceil (length * 4.0f));
     const auto across = static_cast<int> (std::ceil (thickness * gaussianReach));
@@ -148,9 +147,7 @@ juce::Image LightBuffer::toImage (juce::int64 ditherSeed) const
         for (int x = 0; x < width; ++x)
         {
             const auto light = at (x, y);
-            data.setPixelColour (x, y, juce::Colour (toByte (light.red, nextDither()),
-                                                     toByte (light.green, nextDither()),
-                                                     toByte (light.blue, nextDither())));
+            data.setPixelColour (x, y, juce::Colour (toByte (light.red, nextDither()), toByte (light.green, nextDither()), toByte (light.blue, nextDither())));
         }
     }
 
@@ -159,9 +156,9 @@ juce::Image LightBuffer::toImage (juce::int64 ditherSeed) const
 
 //==============================================================================
 Coverage::Coverage (int widthToUse, int heightToUse)
-    : width (widthToUse),
-      height (heightToUse),
-      values (static_cast<size_t> (widthToUse * heightToUse))
+    : width (widthToUse)
+    , height (heightToUse)
+    , values (static_cast<size_t> (widthToUse * heightToUse))
 {
 }
 
@@ -209,8 +206,7 @@ Coverage Coverage::blurred (float sigma) const
     return result;
 }
 
-void Coverage::blurLine (const float* source, float* destination, int length, int stride,
-                         const std::vector<float>& kernel) noexcept
+void Coverage::blurLine (const float* source, float* destination, int length, int stride, const std::vector<float>& kernel) noexcept
 {
     const auto radius = static_cast<int> (kernel.size() / 2);
 

@@ -30,8 +30,8 @@ class LightBuffer
 public:
     LightBuffer (int widthToUse, int heightToUse);
 
-    int getWidth() const noexcept   { return width; }
-    int getHeight() const noexcept  { return height; }
+    int getWidth() const noexcept { return width; }
+    int getHeight() const noexcept { return height; }
 
     bool contains (int x, int y) const noexcept;
 
@@ -45,8 +45,7 @@ public:
     void addGaussian (juce::Point<float> centre, float sigma, Light colour) noexcept;
 
     /** Adds a thin horizontal or vertical streak of light that fades with distance. */
-    void addSpike (juce::Point<float> centre, float length, float thickness,
-                   bool horizontal, Light colour) noexcept;
+    void addSpike (juce::Point<float> centre, float length, float thickness, bool horizontal, Light colour) noexcept;
 
     /** Calls fn (x, y, Light&) for every pixel. */
     template <typename Function>
@@ -79,8 +78,7 @@ public:
     Coverage blurred (float sigma) const;
 
 private:
-    static void blurLine (const float* source, float* destination, int length, int stride,
-                          const std::vector<float>& kernel) noexcept;
+    static void blurLine (const float* source, float* destination, int length, int stride, const std::vector<float>& kernel) noexcept;
 
     int width, height;
     std::vector<float> values;

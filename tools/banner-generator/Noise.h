@@ -12,7 +12,10 @@ namespace banner
 class ValueNoise
 {
 public:
-    explicit constexpr ValueNoise (std::uint32_t seedToUse) noexcept : seed (seedToUse) {}
+    explicit constexpr ValueNoise (std::uint32_t seedToUse) noexcept
+        : seed (seedToUse)
+    {
+    }
 
     /** Smoothly interpolated noise in the range 0..1, with features about 1 unit apart. */
     float sample (float x, float y) const noexcept
@@ -24,7 +27,7 @@ public:
         const auto ix = static_cast<std::int32_t> (cellX);
         const auto iy = static_cast<std::int32_t> (cellY);
 
-        const auto top    = mix (lattice (ix, iy),     lattice (ix + 1, iy),     fx);
+        const auto top = mix (lattice (ix, iy), lattice (ix + 1, iy), fx);
         const auto bottom = mix (lattice (ix, iy + 1), lattice (ix + 1, iy + 1), fx);
         return mix (top, bottom, fy);
     }
@@ -65,14 +68,14 @@ private:
     static constexpr float octaveSin = 1.2f;
     static constexpr float octaveShift = 17.31f;
 
-    static float fade (float t) noexcept       { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-    static float mix (float a, float b, float t) noexcept  { return a + (b - a) * t; }
+    static float fade (float t) noexcept { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+    static float mix (float a, float b, float t) noexcept { return a + (b - a) * t; }
 
     float lattice (std::int32_t x, std::int32_t y) const noexcept
     {
         auto h = static_cast<std::uint32_t> (x) * 0x8da6b343u
-               ^ static_cast<std::uint32_t> (y) * 0xd8163841u
-               ^ seed * 0xcb1ab31fu;
+                 ^ static_cast<std::uint32_t> (y) * 0xd8163841u
+                 ^ seed * 0xcb1ab31fu;
         h ^= h >> 15;
         h *= 0x2c1b3c6du;
         h ^= h >> 12;

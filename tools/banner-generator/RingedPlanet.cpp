@@ -10,8 +10,8 @@ namespace
     constexpr float planetX = 1536.0f;
     constexpr float planetY = 218.0f;
     constexpr float planetRadius = 96.0f;
-    constexpr float ringSlope = -0.2f;      // angle of the ring's long axis on screen
-    constexpr float ringOpening = 0.26f;    // how far the ring plane is turned towards the viewer
+    constexpr float ringSlope = -0.2f; // angle of the ring's long axis on screen
+    constexpr float ringOpening = 0.26f; // how far the ring plane is turned towards the viewer
     constexpr float ringInner = 1.36f;
     constexpr float ringOuter = 2.22f;
 
@@ -27,11 +27,11 @@ namespace
         Vec3 alongRing, acrossRing, pole;
 
         PlanetFrame() noexcept
-            : alongRing { std::cos (ringSlope), std::sin (ringSlope), 0.0f },
-              acrossRing { -std::sin (ringSlope) * std::sin (ringOpening),
-                       std::cos (ringSlope) * std::sin (ringOpening),
-                       std::cos (ringOpening) },
-              pole (Vec3::cross (alongRing, acrossRing))
+            : alongRing { std::cos (ringSlope), std::sin (ringSlope), 0.0f }
+            , acrossRing { -std::sin (ringSlope) * std::sin (ringOpening),
+                           std::cos (ringSlope) * std::sin (ringOpening),
+                           std::cos (ringOpening) }
+            , pole (Vec3::cross (alongRing, acrossRing))
         {
         }
     };
@@ -46,17 +46,16 @@ namespace
             return 0.0f;
 
         constexpr float soft = 0.012f;
-        const auto band = [rho] (float from, float to, float opacity)
-        {
+        const auto band = [rho] (float from, float to, float opacity) {
             return opacity * smoothStep (from - soft, from + soft, rho) * (1.0f - smoothStep (to - soft, to + soft, rho));
         };
 
         const auto faintInner = band (ringInner, 1.58f, 0.22f);
-        const auto broad      = band (1.58f, 1.94f, 0.92f);
-        const auto outer      = band (2.01f, ringOuter - 0.01f, 0.66f);
-        const auto narrowGap  = 1.0f - 0.8f * std::exp (-std::pow ((rho - 2.13f) / 0.008f, 2.0f));
-        const auto grooves    = 0.78f + 0.22f * std::sin (rho * 157.0f) * std::sin (rho * 61.0f);
-        const auto grain      = 0.75f + 0.5f * ringGrain.sample (rho * 40.0f, 0.5f);
+        const auto broad = band (1.58f, 1.94f, 0.92f);
+        const auto outer = band (2.01f, ringOuter - 0.01f, 0.66f);
+        const auto narrowGap = 1.0f - 0.8f * std::exp (-std::pow ((rho - 2.13f) / 0.008f, 2.0f));
+        const auto grooves = 0.78f + 0.22f * std::sin (rho * 157.0f) * std::sin (rho * 61.0f);
+        const auto grain = 0.75f + 0.5f * ringGrain.sample (rho * 40.0f, 0.5f);
 
         return juce::jlimit (0.0f, 1.0f, (faintInner + broad + outer) * narrowGap * grooves * grain);
     }
@@ -64,8 +63,7 @@ namespace
     Light ringColour (float rho) noexcept
     {
         const auto ice = Light::mix (Light::fromColour (palette::paleIce), Light::fromColour (palette::brightCyan), 0.22f);
-        const auto dusty = Light::mix (ice, Light::fromColour (palette::hazeBlue.brighter (0.9f)),
-                                       ringGrain.sample (rho * 23.0f, 3.5f) * 0.55f);
+        const auto dusty = Light::mix (ice, Light::fromColour (palette::hazeBlue.brighter (0.9f)), ringGrain.sample (rho * 23.0f, 3.5f) * 0.55f);
         return Light::mix (dusty, Light::fromColour (palette::violet), 0.22f * smoothStep (1.96f, 2.16f, rho));
     }
 
@@ -98,8 +96,7 @@ namespace
     //==============================================================================
     Light bandColour (float t) noexcept
     {
-        static const juce::Colour stops[] { juce::Colour (0xff0b2e48), juce::Colour (0xff155f79),
-                                            juce::Colour (0xff2b9fae), juce::Colour (0xff8fdcd8) };
+        static const juce::Colour stops[] { juce::Colour (0xff0b2e48), juce::Colour (0xff155f79), juce::Colour (0xff2b9fae), juce::Colour (0xff8fdcd8) };
         const auto scaled = juce::jlimit (0.0f, 2.999f, t * 3.0f);
         const auto index = static_cast<int> (scaled);
         return Light::mix (Light::fromColour (stops[index]), Light::fromColour (stops[index + 1]), scaled - static_cast<float> (index));
@@ -208,8 +205,7 @@ namespace
         const auto sun = sunDirection();
         const auto sunOnScreen = juce::Point<float> (sun.x, sun.y) / std::hypot (sun.x, sun.y);
 
-        buffer.forEachPixel ([sunOnScreen] (int x, int y, Light& pixel)
-        {
+        buffer.forEachPixel ([sunOnScreen] (int x, int y, Light& pixel) {
             const juce::Point<float> offset { static_cast<float> (x) - planetX, static_cast<float> (y) - planetY };
             const auto distance = offset.getDistanceFromOrigin() / planetRadius;
 

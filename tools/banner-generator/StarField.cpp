@@ -15,18 +15,17 @@ namespace
         float x, y, size, brightness;
     };
 
-    const HeroStar heroStars[] =
-    {
-        {  332.0f,  58.0f, 1.0f, 1.00f },
-        {  936.0f, 338.0f, 0.8f, 0.80f },
-        { 1262.0f,  96.0f, 1.2f, 1.10f },
+    const HeroStar heroStars[] = {
+        { 332.0f, 58.0f, 1.0f, 1.00f },
+        { 936.0f, 338.0f, 0.8f, 0.80f },
+        { 1262.0f, 96.0f, 1.2f, 1.10f },
         { 1838.0f, 118.0f, 0.9f, 0.90f },
         { 1985.0f, 330.0f, 0.8f, 0.75f },
-        {  612.0f, 372.0f, 0.7f, 0.65f },
+        { 612.0f, 372.0f, 0.7f, 0.65f },
         { 1108.0f, 392.0f, 0.6f, 0.55f },
-        {   44.0f, 150.0f, 0.7f, 0.60f },
+        { 44.0f, 150.0f, 0.7f, 0.60f },
         { 1368.0f, 352.0f, 0.6f, 0.55f },
-        {  808.0f,  44.0f, 0.7f, 0.60f },
+        { 808.0f, 44.0f, 0.7f, 0.60f },
     };
 
     /** A star colour: mostly blue-white, some cyan, a few warm or violet ones. */
@@ -34,9 +33,12 @@ namespace
     {
         const auto pick = random.nextFloat();
 
-        if (pick < 0.62f)  return Light::fromColour (palette::starWhite);
-        if (pick < 0.84f)  return Light::fromColour (palette::brightCyan.interpolatedWith (palette::starWhite, 0.55f));
-        if (pick < 0.95f)  return Light::fromColour (palette::starWarm);
+        if (pick < 0.62f)
+            return Light::fromColour (palette::starWhite);
+        if (pick < 0.84f)
+            return Light::fromColour (palette::brightCyan.interpolatedWith (palette::starWhite, 0.55f));
+        if (pick < 0.95f)
+            return Light::fromColour (palette::starWarm);
 
         return Light::fromColour (palette::violet.interpolatedWith (palette::starWhite, 0.5f));
     }

@@ -30,16 +30,15 @@ namespace
 
     juce::Font makeFont (float height, int style)
     {
-       #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
         return juce::Font (juce::FontOptions (height, style));
-       #else
+#else
         return juce::Font (height, style);
-       #endif
+#endif
     }
 
     /** A line of text with extra space after every letter, starting at `left` on `baseline`. */
-    juce::GlyphArrangement trackedLine (const juce::Font& font, const juce::String& text,
-                                        float tracking, float left, float baseline)
+    juce::GlyphArrangement trackedLine (const juce::Font& font, const juce::String& text, float tracking, float left, float baseline)
     {
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (font, text, left, baseline);
@@ -77,8 +76,7 @@ namespace
     }
 
     /** Spreads a line so that its letters cover exactly the horizontal span of `ink`. */
-    juce::GlyphArrangement justifiedLine (const juce::Font& font, const juce::String& text,
-                                          juce::Rectangle<float> ink, float baseline)
+    juce::GlyphArrangement justifiedLine (const juce::Font& font, const juce::String& text, juce::Rectangle<float> ink, float baseline)
     {
         const auto natural = inkBounds (trackedLine (font, text, 0.0f, 0.0f, 0.0f)).getWidth();
         const auto tracking = (ink.getWidth() - natural) / static_cast<float> (juce::jmax (1, text.length() - 1));
@@ -160,8 +158,7 @@ namespace
     {
         const auto solid = palette::brightCyan.withAlpha (0.55f);
         const auto clear = solid.withAlpha (0.0f);
-        g.setGradientFill (juce::ColourGradient (fadeTowardsStart ? clear : solid, rule.getStart(),
-                                                 fadeTowardsStart ? solid : clear, rule.getEnd(), false));
+        g.setGradientFill (juce::ColourGradient (fadeTowardsStart ? clear : solid, rule.getStart(), fadeTowardsStart ? solid : clear, rule.getEnd(), false));
         g.fillRect (juce::Rectangle<float> (rule.getStartX(), rule.getStartY() - 0.6f, rule.getLength(), 1.2f));
     }
 }
@@ -176,8 +173,7 @@ void paintTitleGlow (LightBuffer& buffer)
     const auto cyan = Light::fromColour (palette::cyan);
     const auto brightCyan = Light::fromColour (palette::brightCyan);
 
-    buffer.forEachPixel ([&] (int x, int y, Light& pixel)
-    {
+    buffer.forEachPixel ([&] (int x, int y, Light& pixel) {
         const auto shade = 1.0f - backingDarkening * juce::jmin (1.0f, 2.0f * backing.at (x, y));
         pixel = pixel * shade + cyan * (wideGlowGain * wide.at (x, y)) + brightCyan * (tightGlowGain * tight.at (x, y));
     });
@@ -192,8 +188,7 @@ void paintTitleLettering (juce::Graphics& g)
     g.setGradientFill (nameFill);
     lockup.name.draw (g);
 
-    g.setGradientFill (verticalGradient (lockup.secondLine, palette::brightCyan.interpolatedWith (juce::Colours::white, 0.35f),
-                                         palette::cyan));
+    g.setGradientFill (verticalGradient (lockup.secondLine, palette::brightCyan.interpolatedWith (juce::Colours::white, 0.35f), palette::cyan));
     lockup.secondLine.draw (g);
 
     g.setColour (juce::Colour (0xffc4ecee));
