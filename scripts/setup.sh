@@ -14,7 +14,7 @@ packages=(
     xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
     lilv-utils jalv jackd2
     # sanitizer and fuzzing builds (clang with its runtimes and symbolizer)
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm clang-format
     # a compiler cache, picked up by CMake when present
     ccache
 )
