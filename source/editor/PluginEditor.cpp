@@ -757,8 +757,11 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         userAreaHeight = display->userArea.getHeight();
 
-    const juce::Point<int> fileSize { properties->getIntValue (editorWidthKey, defaultWidth),
-                                      properties->getIntValue (editorHeightKey, defaultHeight) };
+    const auto fileValue = [this] (const char* key, int fallback) {
+        return properties != nullptr ? ZentharCalculatorAudioProcessor::readWholeNumber (properties->getValue (key), fallback)
+                                     : fallback;
+    };
+    const juce::Point<int> fileSize { fileValue (editorWidthKey, defaultWidth), fileValue (editorHeightKey, defaultHeight) };
     // A size saved with the session wins over the per-user file.
     const auto size = chooseInitialSize (processorRef.getStoredEditorSize (fileSize), userAreaHeight);
     setSize (size.x, size.y);

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -27,6 +28,23 @@ constexpr int stateHeaderBytes = 8;
 // A saved state is a few hundred bytes, two levels deep; anything far beyond
 // that did not come from this plug-in.
 const XmlGuard::Limits stateLimits { 64 * 1024, 16, 32 };
+
+// Numbers read from a restored document or the settings file are parsed here:
+// the framework's own text-to-number conversion overflows on long digit runs.
+// Like the framework, a number may be followed by other text.
+template <typename Number>
+std::optional<Number> parseLeadingNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    const auto* begin = trimmed.data();
+    Number value {};
+    const auto result = std::from_chars (begin, begin + trimmed.size(), value);
+
+    if (result.ec != std::errc() || result.ptr == begin)
+        return std::nullopt;
+
+    return value;
+}
 
 // The parameter children of the state tree, as the framework writes them.
 const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
@@ -181,8 +199,19 @@ void ZentharCalculatorAudioProcessor::storeEditorSize (int width, int height)
 juce::Point<int> ZentharCalculatorAudioProcessor::getStoredEditorSize (juce::Point<int> fallback) const
 {
     const juce::ScopedLock lock (stateLock);
-    return { static_cast<int> (parameters.state.getProperty (editorWidthKey, fallback.x)),
-             static_cast<int> (parameters.state.getProperty (editorHeightKey, fallback.y)) };
+    return { readWholeNumber (parameters.state.getProperty (editorWidthKey), fallback.x),
+             readWholeNumber (parameters.state.getProperty (editorHeightKey), fallback.y) };
+}
+
+int ZentharCalculatorAudioProcessor::readWholeNumber (const juce::var& value, int fallback)
+{
+    if (value.isInt())
+        return static_cast<int> (value);
+
+    if (! value.isString())
+        return fallback;
+
+    return parseLeadingNumber<int> (value.toString()).value_or (fallback);
 }
 
 void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree& restored) const
@@ -207,13 +236,15 @@ void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree
         if (! child.hasProperty (valueKey))
             continue;
 
-        const auto value = static_cast<double> (child[valueKey]);
+        const auto value = parseLeadingNumber<double> (child[valueKey].toString());
         const auto& range = parameter->getNormalisableRange();
 
-        if (! std::isfinite (value))
-            child.removeProperty (valueKey, nullptr); // counts as missing: the default
-        else if (value < range.start || value > range.end)
-            child.setProperty (valueKey, juce::jlimit<double> (range.start, range.end, value), nullptr);
+        // What is not a finite number counts as missing: the default. What is
+        // reaches the framework as a number already limited to the range.
+        if (! value.has_value() || ! std::isfinite (*value))
+            child.removeProperty (valueKey, nullptr);
+        else
+            child.setProperty (valueKey, juce::jlimit<double> (range.start, range.end, *value), nullptr);
     }
 }
 

@@ -84,6 +84,11 @@ public:
         back to the given one when the state has none. Guarded like the write. */
     juce::Point<int> getStoredEditorSize (juce::Point<int> fallback) const;
 
+    /** A whole number as a session or the settings file stores it: an int,
+        or text that starts with a number that fits an int; anything else
+        gives the fallback. Never lets the framework convert the text. */
+    static int readWholeNumber (const juce::var& value, int fallback);
+
     static constexpr const char* useHostId = "useHost";
     static constexpr const char* manualBpmId = "manualBpm";
 

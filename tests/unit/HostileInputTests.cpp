@@ -234,6 +234,9 @@ TEST_F (HostileState, OnlyParamChildrenWithFiniteValuesSetParameters)
         { "<PARAM id=\"manualBpm\" value=\"nan\"/><PARAM id=\"useHost\" value=\"nan\"/>", 1.0f, 120.0f },
         { "<PARAM id=\"manualBpm\" value=\"inf\"/><PARAM id=\"useHost\" value=\"-inf\"/>", 1.0f, 120.0f },
         { "<PARAM id=\"manualBpm\" value=\"1e300\"/><PARAM id=\"useHost\" value=\"-1e300\"/>", 0.0f, 300.0f },
+        { "<PARAM id=\"manualBpm\" value=\"97.31e3004999847412109\"/>", 0.0f, 120.0f },
+        { "<PARAM id=\"manualBpm\" value=\"99999999999999999999999999\"/>", 0.0f, 300.0f },
+        { "<PARAM id=\"manualBpm\" value=\"not a number\"/><PARAM id=\"useHost\" value=\"1 or so\"/>", 1.0f, 120.0f },
         { "<FOO id=\"manualBpm\" value=\"250\"/>", 0.0f, 140.0f },
         { "<FOO id=\"manualBpm\" value=\"250\"/><PARAM id=\"manualBpm\" value=\"90\"/>", 0.0f, 90.0f },
     };
@@ -364,3 +367,29 @@ TEST_F (HostileSettingsFile, ANamedPipeInItsPlaceDoesNotBlockTheEditor)
     EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
 }
 #endif
+
+TEST (HostileNumbers, WholeNumbersFromOutsideNeverOverflow)
+{
+    struct Case
+    {
+        juce::var value;
+        int expected;
+    };
+
+    const Case cases[] {
+        { 1200, 1200 },
+        { "1200", 1200 },
+        { " 900 ", 900 },
+        { "1300px", 1300 },
+        { "-5", -5 },
+        { "99999999999999999999", 7 },
+        { "2147483648", 7 },
+        { "", 7 },
+        { "wide", 7 },
+        { juce::var(), 7 },
+        { 1.5e300, 7 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ZentharCalculatorAudioProcessor::readWholeNumber (c.value, 7), c.expected) << c.value.toString();
+}
