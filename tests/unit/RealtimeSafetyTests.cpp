@@ -71,7 +71,10 @@ void* operator new[] (std::size_t size) { return allocate (size); }
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 #if __cpp_sized_deallocation
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
+void operator delete (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
+}
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
 #endif
 
