@@ -20,6 +20,14 @@ struct HostEditorLifecycle : public testing::Test
     HostEditorLifecycle() { settingsFile().deleteFile(); }
     ~HostEditorLifecycle() override { settingsFile().deleteFile(); }
 
+    /** Closes an editor as the framework's wrappers do: the processor is told
+        first, then the editor is deleted. */
+    static void close (juce::AudioProcessor& owner, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        owner.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
     ZentharCalculatorAudioProcessor processor;
 };
 }
@@ -33,14 +41,21 @@ TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
     EXPECT_EQ (processor.getActiveEditor(), editor.get());
-    EXPECT_EQ (processor.createEditorIfNeeded(), editor.get()) << "a second request gets the same editor";
+    // Asked again while one is open, the framework makes no second editor:
+    // JUCE 7 hands back the open one, JUCE 8 hands back none.
+#if JUCE_MAJOR_VERSION >= 8
+    EXPECT_EQ (processor.createEditorIfNeeded(), nullptr);
+#else
+    EXPECT_EQ (processor.createEditorIfNeeded(), editor.get());
+#endif
+    EXPECT_EQ (processor.getActiveEditor(), editor.get());
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (Editor::defaultWidth, Editor::defaultHeight));
 
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (editor->isShowing());
     editor->setSize (1300, 900);
-    editor.reset();
+    close (processor, editor);
 
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
     EXPECT_EQ (processor.getStoredEditorSize ({}), juce::Point<int> (1300, 900));
@@ -58,10 +73,11 @@ TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
     editor.reset (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1300, 900)) << "reopened by the same instance";
-    editor.reset();
+    close (processor, editor);
 
     ZentharCalculatorAudioProcessor newInstance;
     std::unique_ptr<juce::AudioProcessorEditor> fromFile (newInstance.createEditorIfNeeded());
     ASSERT_NE (fromFile, nullptr);
     EXPECT_EQ (fromFile->getBounds(), juce::Rectangle<int> (1300, 900)) << "a new instance opens at the remembered size";
+    close (newInstance, fromFile);
 }
