@@ -13,18 +13,20 @@
 // The whole test binary allocates and locks through these; they count what a
 // thread does while it has asked for counting. The C allocator and the mutex
 // are replaced in the executable itself, so calls from the framework and the
-// C++ runtime are seen too. Sanitizer builds bring their own replacements, so
-// there only operator new is counted.
+// C++ runtime are seen too. Sanitizer builds own all of these functions, so
+// there nothing is replaced and the tests say they are skipped; the normal
+// builds of both JUCE versions run them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define ZENTHAR_COUNTS_C_CALLS 0
+    #define ZENTHAR_UNDER_SANITIZER 1
 #elif defined(__has_feature)
     #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define ZENTHAR_COUNTS_C_CALLS 0
+        #define ZENTHAR_UNDER_SANITIZER 1
     #endif
 #endif
-#ifndef ZENTHAR_COUNTS_C_CALLS
-    #define ZENTHAR_COUNTS_C_CALLS JUCE_LINUX
+#ifndef ZENTHAR_UNDER_SANITIZER
+    #define ZENTHAR_UNDER_SANITIZER 0
 #endif
+#define ZENTHAR_COUNTS_C_CALLS (! ZENTHAR_UNDER_SANITIZER && JUCE_LINUX)
 
 namespace
 {
@@ -38,7 +40,7 @@ void countAllocation()
         ++allocationCount;
 }
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     countAllocation();
 
@@ -66,16 +68,21 @@ struct CallCounter
 };
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
+#if ! ZENTHAR_UNDER_SANITIZER
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
-#if __cpp_sized_deallocation
+    #if __cpp_sized_deallocation
 void operator delete (void* memory, std::size_t) noexcept
 {
     std::free (memory);
 }
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+    #endif
 #endif
 
 #if ZENTHAR_COUNTS_C_CALLS
@@ -137,6 +144,9 @@ extern "C"
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
 {
+    if (ZENTHAR_UNDER_SANITIZER)
+        GTEST_SKIP() << "the sanitizer's runtime owns the allocator here";
+
     ZentharCalculatorAudioProcessor processor;
     TestPlayHead playHead;
     processor.setPlayHead (&playHead);
@@ -172,6 +182,9 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
 
 TEST (RealtimeSafety, TheCounterSeesAllocationsFreesAndLocks)
 {
+    if (ZENTHAR_UNDER_SANITIZER)
+        GTEST_SKIP() << "the sanitizer's runtime owns the allocator and the mutex here";
+
     {
         CallCounter counter;
         auto row = std::make_unique<ZentharCalculatorAudioProcessor::DisplayRow>();
@@ -211,7 +224,5 @@ TEST (RealtimeSafety, TheCounterSeesAllocationsFreesAndLocks)
     CallCounter counter;
     const juce::String text ("a string long enough to live on the heap");
     EXPECT_GT (counter.allocations(), 0) << "the framework's own allocations are seen";
-#else
-    GTEST_SKIP() << "the sanitizer's runtime owns malloc and the mutex here";
 #endif
 }
