@@ -108,7 +108,11 @@ private:
         float scale = 0.0f;
         juce::Image source;
 
-        bool operator== (const Key& other) const { return size == other.size && scale == other.scale && source == other.source; }
+        // The scale is compared exactly: any change at all needs a new picture.
+        bool operator== (const Key& other) const
+        {
+            return size == other.size && std::equal_to<float>() (scale, other.scale) && source == other.source;
+        }
     };
 
     void build (const Key&, const std::function<void (juce::Graphics&)>& paintPicture);
