@@ -29,8 +29,10 @@ runAddressLane() {
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+    # The GUI and package tests need the Standalone app, which this lane does
+    # not build; the LV2 tool tests run next, with the runtime preloaded.
     bash scripts/with-display.sh ctest --test-dir "$buildDir" --output-on-failure --timeout 900 \
-        -E '^(gui_|host\.lv2\.)'
+        -E '^(gui_|host\.lv2\.|host\.package\.)'
 
     # Debian's LV2 tools are not built with the sanitizer: load its runtime
     # first so that they can load the instrumented plug-in.
