@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/XmlGuard.h"
+#include "support/ProcessorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -159,11 +160,7 @@ protected:
         processor.storeEditorSize (1200, 900);
     }
 
-    void setReal (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void setReal (const char* id, float value) { setParameter (processor, id, value); }
 
     float real (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
