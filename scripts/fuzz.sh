@@ -15,8 +15,7 @@ bash scripts/setup.sh
 source scripts/sanitizer-build.sh
 
 buildDir="${ZENTHAR_ASAN_BUILD_DIR:-build-asan}"
-configureSanitizedBuild "$buildDir" address,undefined,fuzzer-no-link \
-    -DZENTHAR_BUILD_TESTS=ON -DZENTHAR_BUILD_FUZZERS=ON
+configureAddressBuild "$buildDir"
 cmake --build "$buildDir" --target zenthar_state_fuzzer
 
 corpus="$(mktemp -d)"

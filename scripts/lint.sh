@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks every shell script of the project with shellcheck (settings in
 # .shellcheckrc: it follows the files that the scripts source) and every C++
-# file against .clang-format.
+# file against .clang-format; checks the shipped code for standard library
+# features the Mac build cannot use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,17 @@ bash scripts/setup.sh
 mapfile -t scripts < <(find scripts tests bench -name '*.sh' | sort; echo .ci/run)
 shellcheck "${scripts[@]}"
 echo "shellcheck: ${#scripts[@]} scripts clean"
+
+# Nothing in the shipped code that Apple's C++ library lacks at the Mac
+# build's deployment target; and the check still finds each feature it lists.
+bash scripts/check-mac-availability.sh
+fixture=tests/fixtures/mac-availability-too-new.cpp
+expected=$(grep -vc '^//' "$fixture")
+found=$(bash scripts/check-mac-availability.sh "$fixture" 2>/dev/null | grep -c "^$fixture:" || true)
+if [ "$found" -ne "$expected" ]; then
+    echo "mac-availability: found $found of the $expected uses in $fixture" >&2
+    exit 1
+fi
 
 # Every C++ file as .clang-format lays it out.
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' | grep -E '^(source|tests|bench|tools)/')

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh run
 
 buildDir="${ZENTHAR_BUILD_DIR:-build}"
 cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

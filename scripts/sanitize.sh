@@ -23,8 +23,7 @@ suppressions="$PWD/tests/sanitizers"
 runAddressLane() {
     local buildDir="${ZENTHAR_ASAN_BUILD_DIR:-build-asan}"
     # The fuzzer shares this build, so fuzzing after it compiles nothing new.
-    configureSanitizedBuild "$buildDir" address,undefined,fuzzer-no-link \
-        -DZENTHAR_BUILD_TESTS=ON -DZENTHAR_BUILD_FUZZERS=ON
+    configureAddressBuild "$buildDir"
     cmake --build "$buildDir" --target zenthar_tests zenthar_host_tests
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Packages that are already installed are skipped.
+# Installs the Debian packages a task needs; packages already installed are
+# skipped.
+#
+# Usage: scripts/setup.sh [run|test]
+#   run   what building and running the plug-ins and the app need
+#   test  that, and what the tests, lint, sanitizers, fuzzing, benchmarks
+#         and the package checks need, with the locale the number tests use
+#         (the default: every script but scripts/run.sh and package.sh asks
+#         for it)
 set -euo pipefail
 
-packages=(
-    # build
+task="${1:-test}"
+
+runPackages=(
     build-essential cmake ninja-build pkg-config juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl-dev libjack-jackd2-dev lv2-dev
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev
-    xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
-    lilv-utils jalv jackd2
-    # sanitizer and fuzzing builds (clang with its runtimes and symbolizer)
-    clang libclang-rt-14-dev llvm clang-format
+    libgl-dev libjack-jackd2-dev lv2-dev libexpat1-dev
     # a compiler cache, picked up by CMake when present
     ccache
 )
+testPackages=(
+    # tests and benchmarks (GoogleTest's sources too, for the libc++ build)
+    libgtest-dev googletest libbenchmark-dev
+    xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
+    lilv-utils jalv jackd2
+    # the package checks
+    lintian desktop-file-utils appstream
+    # clang with its runtimes, symbolizer and LLVM's C++ library: the
+    # sanitizer, fuzzing and libc++ builds
+    clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev
+)
+
+case "$task" in
+    run) packages=("${runPackages[@]}") ;;
+    test) packages=("${runPackages[@]}" "${testPackages[@]}") ;;
+    *) echo "setup: unknown task '$task' (run or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,19 +45,21 @@ for package in "${packages[@]}"; do
     fi
 done
 
+# A comma-decimal locale with digit grouping, for the locale-proof number tests.
 needsLocale=0
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$task" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     needsLocale=1
 fi
 
 if [ ${#missing[@]} -eq 0 ] && [ $needsLocale -eq 0 ]; then
-    echo "setup: all packages are installed"
+    echo "setup: all packages for '$task' are installed"
     exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "setup: these packages are missing: ${missing[*]}" >&2
-    echo "setup: run as root, or with: sudo $0" >&2
+    [ ${#missing[@]} -eq 0 ] || echo "setup: these packages are missing: ${missing[*]}" >&2
+    [ $needsLocale -eq 0 ] || echo "setup: the locale de_DE.UTF-8 is missing (the number tests use it)" >&2
+    echo "setup: run as root, or with: sudo bash $0 $task" >&2
     exit 1
 fi
 
@@ -51,7 +72,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# A comma-decimal locale with digit grouping, for the locale-proof number tests.
 if [ $needsLocale -eq 1 ]; then
     sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo "de_DE.UTF-8 UTF-8" >> /etc/locale.gen

@@ -11,7 +11,7 @@
 #include <BinaryData.h>
 
 #include <cmath>
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -711,9 +711,11 @@ const XmlGuard::Limits settingsFileLimits { 16 * 1024, 8, 8 };
     beyond the limit, whatever the file claims to be. */
 bool isSafeSettingsFile (const juce::File& file)
 {
-    std::error_code error;
+    // stat follows links, like opening the file would; a pipe, device or
+    // folder is refused before anything tries to read it.
+    struct stat info {};
 
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error)
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
         || file.getSize() > static_cast<juce::int64> (settingsFileLimits.maxBytes))
         return false;
 

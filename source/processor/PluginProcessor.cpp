@@ -6,13 +6,11 @@
 #include "PluginProcessor.h"
 
 #include "../editor/PluginEditor.h"
+#include "../common/NumberText.h"
 #include "XmlGuard.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace
 {
@@ -28,23 +26,6 @@ constexpr int stateHeaderBytes = 8;
 // A saved state is a few hundred bytes, two levels deep; anything far beyond
 // that did not come from this plug-in.
 const XmlGuard::Limits stateLimits { 64 * 1024, 16, 32 };
-
-// Numbers read from a restored document or the settings file are parsed here:
-// the framework's own text-to-number conversion overflows on long digit runs.
-// Like the framework, a number may be followed by other text.
-template <typename Number>
-std::optional<Number> parseLeadingNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    const auto* begin = trimmed.data();
-    Number value {};
-    const auto result = std::from_chars (begin, begin + trimmed.size(), value);
-
-    if (result.ec != std::errc() || result.ptr == begin)
-        return std::nullopt;
-
-    return value;
-}
 
 // The parameter children of the state tree, as the framework writes them.
 const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
@@ -211,7 +192,7 @@ int ZentharCalculatorAudioProcessor::readWholeNumber (const juce::var& value, in
     if (! value.isString())
         return fallback;
 
-    return parseLeadingNumber<int> (value.toString()).value_or (fallback);
+    return NumberText::readLeadingInt (value.toString()).value_or (fallback);
 }
 
 void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree& restored) const
@@ -236,12 +217,12 @@ void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree
         if (! child.hasProperty (valueKey))
             continue;
 
-        const auto value = parseLeadingNumber<double> (child[valueKey].toString());
+        const auto value = NumberText::readLeadingDouble (child[valueKey].toString());
         const auto& range = parameter->getNormalisableRange();
 
         // What is not a finite number counts as missing: the default. What is
         // reaches the framework as a number already limited to the range.
-        if (! value.has_value() || ! std::isfinite (*value))
+        if (! value.has_value())
             child.removeProperty (valueKey, nullptr);
         else
             child.setProperty (valueKey, juce::jlimit<double> (range.start, range.end, *value), nullptr);
@@ -320,16 +301,7 @@ juce::String ZentharCalculatorAudioProcessor::formatCell (double ms, double hz)
 
 juce::String ZentharCalculatorAudioProcessor::formatTwoDecimals (double value)
 {
-    // std::to_chars never consults a locale and rounds the exact binary value
-    // to nearest, ties to even, like printf in the "C" locale. The buffer holds
-    // the longest finite double in fixed notation.
-    char text[400];
-    const auto result = std::to_chars (std::begin (text), std::end (text), value, std::chars_format::fixed, 2);
-
-    if (result.ec != std::errc())
-        return "0.00";
-
-    return juce::String (text, static_cast<size_t> (result.ptr - text));
+    return NumberText::formatTwoDecimals (value);
 }
 
 //==============================================================================
