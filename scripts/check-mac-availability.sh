@@ -35,7 +35,7 @@ while IFS=$'\t' read -r version pattern feature; do
             echo "$hit: $feature needs macOS $version; the deployment target is $target"
         fi
         findings=$((findings + 1))
-    done < <(grep -rnE --include='*.cpp' --include='*.h' --include='*.mm' "$pattern" "${folders[@]}" | cut -d: -f1,2)
+    done < <(grep -rnHE --include='*.cpp' --include='*.h' --include='*.mm' "$pattern" "${folders[@]}" | cut -d: -f1,2)
 done < "$table"
 
 if [ "$findings" -gt 0 ]; then

@@ -6,12 +6,9 @@
 
 #include "PluginEditor.h"
 
-#include "../processor/XmlGuard.h"
-
 #include <BinaryData.h>
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace
 {
@@ -35,13 +32,6 @@ juce::Font makeFont (float height, int styleFlags)
 #endif
     font.setExtraKerningFactor (extraKerning);
     return font;
-}
-
-// A display scale at which every logical pixel covers whole physical pixels.
-bool isWholeNumber (float scale)
-{
-    constexpr float tolerance = 1.0e-4f;
-    return scale >= 1.0f - tolerance && std::abs (scale - std::round (scale)) < tolerance;
 }
 
 //==============================================================================
@@ -310,62 +300,6 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 }
 
 //==============================================================================
-void PictureCache::draw (juce::Graphics& g,
-                         juce::Point<int> size,
-                         const juce::Image& source,
-                         const std::function<void (juce::Graphics&)>& paintPicture)
-{
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    // At a fractional scale a whole logical pixel can start part-way into a
-    // physical one, where an image could not match the shapes pixel for pixel.
-    if (! enabled || ! isWholeNumber (scale))
-    {
-        image = {};
-        paintPicture (g);
-        return;
-    }
-
-    const Key key { size, scale, source };
-
-    if (image.isNull() || ! (imageKey == key))
-    {
-        if (! (lastPaintedKey == key))
-        {
-            image = {};
-            lastPaintedKey = key;
-            paintPicture (g);
-            return;
-        }
-
-        build (key, paintPicture);
-    }
-
-    // The image has one pixel per physical pixel, so it lands on the display
-    // unscaled, as sharp as the shapes painted directly. Only the part under
-    // the clip is handed over: the renderer builds an outline of the whole
-    // image it is given before clipping it.
-    const auto part = (g.getClipBounds().toFloat() * key.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
-
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (image.getClippedImage (part),
-                            juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / key.scale));
-}
-
-void PictureCache::build (const Key& key, const std::function<void (juce::Graphics&)>& paintPicture)
-{
-    const auto physicalWidth = juce::jmax (1, (int) std::ceil ((float) key.size.x * key.scale));
-    const auto physicalHeight = juce::jmax (1, (int) std::ceil ((float) key.size.y * key.scale));
-
-    image = juce::Image (juce::Image::ARGB, physicalWidth, physicalHeight, true);
-    imageKey = key;
-
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (key.scale));
-    paintPicture (g);
-}
-
-//==============================================================================
 ZentharLookAndFeel::ZentharLookAndFeel()
     : headerFont (makeFont (15.5f, juce::Font::bold))
 {
@@ -587,7 +521,6 @@ constexpr int settingsSaveDelayMs = 500;
 // How long after the editor is created its window may still be coming up on
 // screen (see rememberSize): far longer than window systems take to map and
 // frame a window, short enough that a size set early is soon remembered.
-constexpr int windowSettleMs = 1500;
 
 constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
 constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
@@ -703,45 +636,6 @@ void markOpaqueParts (juce::TableListBox& table, bool opaque)
             rowComponent->setOpaque (opaque);
 }
 
-// A real settings file holds two values in a couple of hundred bytes.
-const XmlGuard::Limits settingsFileLimits { 16 * 1024, 8, 8 };
-
-/** True for a regular file small enough and shaped like a settings file
-    that the framework's reader can take safely. Reads at most one byte
-    beyond the limit, whatever the file claims to be. */
-bool isSafeSettingsFile (const juce::File& file)
-{
-    // stat follows links, like opening the file would; a pipe, device or
-    // folder is refused before anything tries to read it.
-    struct stat info {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || file.getSize() > static_cast<juce::int64> (settingsFileLimits.maxBytes))
-        return false;
-
-    juce::FileInputStream stream (file);
-
-    if (! stream.openedOk())
-        return false;
-
-    juce::HeapBlock<char> bytes (settingsFileLimits.maxBytes + 1);
-    const auto numRead = stream.read (bytes.get(), static_cast<int> (settingsFileLimits.maxBytes + 1));
-    return numRead > 0 && XmlGuard::isAcceptable (bytes.get(), static_cast<std::size_t> (numRead), settingsFileLimits);
-}
-
-/** The settings file, with the framework reading only what passed the guard.
-    A file that does not pass is removed, so the values start empty (the
-    defaults) and the first save writes a good file in its place; if it
-    cannot be removed, the editor goes without a settings file. */
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFile::Options& options)
-{
-    const auto file = options.getDefaultFile();
-
-    if (file.exists() && ! isSafeSettingsFile (file) && ! file.deleteFile())
-        return {};
-
-    return std::make_unique<juce::PropertiesFile> (options);
-}
 }
 
 //==============================================================================
@@ -753,7 +647,7 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
-    properties = openSettingsFile (settingsFileOptions());
+    properties = std::make_unique<SettingsFile> (settingsFileOptions());
 
     std::optional<int> userAreaHeight;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -786,19 +680,21 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
-    openingSize = { getWidth(), getHeight() };
-    createdAtMs = juce::Time::getMillisecondCounter();
+    opening.start ({ getWidth(), getHeight() }, { minWidth, minHeight });
     initialised = true;
 
-    openingEndTimer.callOnceAfter (windowSettleMs);
+    juce::Timer::callAfterDelay (WindowOpening::settleMs, [editor = SafePointer<ZentharCalculatorAudioProcessorEditor> (this)] {
+        if (editor != nullptr)
+            editor->endOpening (false);
+    });
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
 {
     // Closed while still opening: a size the user or host set in that time is
     // kept by the same rule as when the opening ends.
-    if (isOpening())
-        rememberSizeAfterOpening();
+    if (opening.isOpening())
+        endOpening (true);
 
     if (properties != nullptr)
         properties->saveIfNeeded();
@@ -945,30 +841,28 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
     statusLabel.setBounds (footer);
 }
 
-// While a new window is being put on screen, the window system may report
-// sizes it was never asked for: the size the native window was created with
-// (on X11 1 x 1, which the host or the wrapper raises to the resize limits)
-// or the client area before the frame is known. The editor, already showing,
-// is resized to them. Nobody can have resized a window in the first moments
-// of its life, so nothing is remembered then; when they are over, the size
-// the window has come to is remembered, unless it is the size the editor
-// opened at (nothing changed) or the minimum (the created size, raised).
-bool ZentharCalculatorAudioProcessorEditor::isOpening() const
+void ZentharCalculatorAudioProcessorEditor::endOpening (bool isClosing)
 {
-    return juce::Time::getMillisecondCounter() - createdAtMs < (juce::uint32) windowSettleMs;
-}
-
-void ZentharCalculatorAudioProcessorEditor::rememberSizeAfterOpening()
-{
-    const auto atMinimum = getWidth() <= minWidth || getHeight() <= minHeight;
-
-    if (isShowing() && ! atMinimum && juce::Point<int> { getWidth(), getHeight() } != openingSize)
-        storeSize();
+    switch (opening.outcomeFor ({ getWidth(), getHeight() }, isShowing(), isClosing))
+    {
+        case WindowOpening::Outcome::remember:
+            storeSize();
+            break;
+        case WindowOpening::Outcome::restoreOpeningSize:
+        {
+            // Given back, not chosen: the size it opened at is not stored again.
+            const juce::ScopedValueSetter<bool> notRemembering (initialised, false);
+            setSize (opening.getOpeningSize().x, opening.getOpeningSize().y);
+            break;
+        }
+        case WindowOpening::Outcome::nothing:
+            break;
+    }
 }
 
 void ZentharCalculatorAudioProcessorEditor::rememberSize()
 {
-    if (initialised && isShowing() && getWidth() > 0 && getHeight() > 0 && ! isOpening())
+    if (initialised && isShowing() && getWidth() > 0 && getHeight() > 0 && ! opening.isOpening())
         storeSize();
 }
 
@@ -1091,7 +985,7 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
 
     // The backdrop covers every pixel of the editor, so nothing behind it
     // needs painting, on the same terms as the tables' opaque parts.
-    const auto wholeScale = isWholeNumber (getApproximateScaleFactorForComponent (this));
+    const auto wholeScale = PictureCache::isWholeNumberScale (getApproximateScaleFactorForComponent (this));
     setOpaque (wholeScale);
 
     for (auto* table : { &timingTable, &noteChartTable })

@@ -1,10 +1,14 @@
 #pragma once
 
 // Declarations of the editor's source file, in its order: the two table
-// models, the look and feel, the logo, the picture cache, and the editor
-// window that owns them all.
+// models, the look and feel, the logo, and the editor window that owns them
+// all. What the editor uses beyond them has files of its own: the picture
+// cache, the settings file and the opening of the window.
 
 #include "../processor/PluginProcessor.h"
+#include "PictureCache.h"
+#include "SettingsFile.h"
+#include "WindowOpening.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,51 +78,6 @@ private:
     const juce::Font noteFont, frequencyFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteChartTableModel)
-};
-
-//==============================================================================
-/** A picture painted once into an image at the physical resolution of the
-    context it is shown in, then copied from that image until its size, the
-    display scale or its source picture changes. At a fractional display
-    scale it is always painted directly. A size or scale met for the
-    first time is painted directly: while a window is dragged to a new size
-    every frame is new, and an image would only add work. The image is built
-    by the next paint at the same size and scale. */
-class PictureCache
-{
-public:
-    /** Shows the picture, of the given size, at the context's origin.
-        paintPicture paints it shape by shape; source is a picture it uses,
-        whose replacement calls for a new image. */
-    void draw (juce::Graphics&,
-               juce::Point<int> size,
-               const juce::Image& source,
-               const std::function<void (juce::Graphics&)>& paintPicture);
-
-    /** The image the picture is copied from; null until built. */
-    const juce::Image& getImage() const { return image; }
-
-    /** When off, the picture is always painted shape by shape. */
-    bool enabled = true;
-
-private:
-    struct Key
-    {
-        juce::Point<int> size;
-        float scale = 0.0f;
-        juce::Image source;
-
-        // The scale is compared exactly: any change at all needs a new picture.
-        bool operator== (const Key& other) const
-        {
-            return size == other.size && std::equal_to<float>() (scale, other.scale) && source == other.source;
-        }
-    };
-
-    void build (const Key&, const std::function<void (juce::Graphics&)>& paintPicture);
-
-    juce::Image image;
-    Key imageKey, lastPaintedKey;
 };
 
 //==============================================================================
@@ -233,28 +192,6 @@ public:
 private:
     friend class EditorTestAccess;
 
-    /** Calls its function once, a while after it is started; stops when it
-        is destroyed. */
-    class OneShotTimer : private juce::Timer
-    {
-    public:
-        explicit OneShotTimer (std::function<void()> f)
-            : function (std::move (f))
-        {
-        }
-
-        void callOnceAfter (int milliseconds) { startTimer (milliseconds); }
-
-    private:
-        void timerCallback() override
-        {
-            stopTimer();
-            function();
-        }
-
-        std::function<void()> function;
-    };
-
     void timerCallback() override;
 
     void setUpLabel (juce::Label&,
@@ -269,8 +206,7 @@ private:
     void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
     void copyVisibleTable();
     juce::String buildTimingClipboardText() const;
-    bool isOpening() const;
-    void rememberSizeAfterOpening();
+    void endOpening (bool isClosing);
     void rememberSize();
     void storeSize();
     void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
@@ -280,7 +216,7 @@ private:
     void paintBackdrop (juce::Graphics&) const;
 
     ZentharCalculatorAudioProcessor& processorRef;
-    std::unique_ptr<juce::PropertiesFile> properties;
+    std::unique_ptr<SettingsFile> properties;
     ZentharLookAndFeel lookAndFeel;
     juce::Image bannerImage;
     // Everything paint draws; the tables, labels and controls paint over it.
@@ -304,10 +240,8 @@ private:
     juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
-    juce::Point<int> openingSize;
-    juce::uint32 createdAtMs = 0;
+    WindowOpening opening;
     bool initialised = false;
-    OneShotTimer openingEndTimer { [this] { rememberSizeAfterOpening(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)
 };

@@ -5,9 +5,9 @@
 
 #include "PluginProcessor.h"
 
-#include "../editor/PluginEditor.h"
 #include "../common/NumberText.h"
-#include "XmlGuard.h"
+#include "../common/OutsideXml.h"
+#include "../editor/PluginEditor.h"
 
 #include <array>
 #include <cstring>
@@ -25,7 +25,7 @@ constexpr int stateHeaderBytes = 8;
 
 // A saved state is a few hundred bytes, two levels deep; anything far beyond
 // that did not come from this plug-in.
-const XmlGuard::Limits stateLimits { 64 * 1024, 16, 32 };
+const OutsideXml::Limits stateLimits { 64 * 1024, 16, 32 };
 
 // The parameter children of the state tree, as the framework writes them.
 const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
@@ -134,8 +134,8 @@ void ZentharCalculatorAudioProcessor::getStateInformation (juce::MemoryBlock& de
 
 // The wrapper is read exactly as the framework's getXmlFromBinary reads it (a
 // length that reads as negative or zero is refused, bytes past the stored
-// length are ignored, the text ends at a zero byte), but the text reaches the
-// parser only when the guard accepts it.
+// length are ignored, the text ends at a zero byte), but the text is read by
+// the outside-XML reader, never by the framework's parser.
 std::unique_ptr<juce::XmlElement> ZentharCalculatorAudioProcessor::readStateDocument (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= stateHeaderBytes || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
@@ -152,7 +152,7 @@ std::unique_ptr<juce::XmlElement> ZentharCalculatorAudioProcessor::readStateDocu
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes)))
         numBytes = static_cast<std::size_t> (zero - text);
 
-    return XmlGuard::parse (text, numBytes, stateLimits);
+    return OutsideXml::parse (text, numBytes, stateLimits);
 }
 
 void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

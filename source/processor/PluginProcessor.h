@@ -51,7 +51,8 @@ public:
 
     /** The XML document in a state blob, or null when the blob is not one the
         plug-in can read safely: the framework's XML-in-binary wrapper around
-        text that passes the XML guard. The root's name is not checked. */
+        text that the outside-XML reader accepts. The root's name is not
+        checked. */
     static std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeInBytes);
 
     /** The tempo every table is computed for: the host's when the switch is on

@@ -6,6 +6,7 @@
 // that for the user's size; a resize once the window is up it must remember.
 
 #include "../support/MessagePump.h"
+#include "../support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,38 +35,6 @@ constexpr int windowUpAfterMs = 2500; // past the moments in which a new window 
 const juce::Point<int> windowPosition { 200, 120 };
 const juce::Point<int> usersSize { 1300, 900 };
 const juce::Point<int> minimumSize { 1040, 620 };
-
-/** Points HOME at a fresh temporary folder, where the plug-in keeps its
-    settings file, for the lifetime of a test. */
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        if (previousHome.has_value())
-            ::setenv ("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-private:
-    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("zenthar-editor-home", {}, false) };
-    std::optional<std::string> previousHome;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryHome)
-};
 
 void runMessageLoopFor (int milliseconds)
 {
@@ -199,6 +168,7 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
                 again.window->setSize (1, 1);
                 EXPECT_EQ (again.sizeOnceSettled(), minimumSize) << "the host passed the transient on";
                 runMessageLoopFor (windowUpAfterMs); // the window stays up a while
+                EXPECT_EQ (again.sizeOnceSettled(), usersSize) << "given back the size it opened at once up";
             }
             else
             {

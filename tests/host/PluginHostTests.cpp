@@ -6,6 +6,8 @@
 // the tests at other bundles than the built ones (the package test runs them
 // on an installed package).
 
+#include "../support/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,49 +41,25 @@ juce::File vst3Bundle() { return bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR
 juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE); }
 
 //==========================================================================
-/** Points HOME at a fresh temporary folder for the lifetime of a test, with
-        the built LV2 bundle linked into its ~/.lv2, where JUCE's LV2 host looks
-        for bundles. Nothing is written outside the temporary folder. */
+/** A fresh temporary HOME for the lifetime of a test, with the built LV2
+        bundle linked into its ~/.lv2, where JUCE's LV2 host looks for
+        bundles. Nothing is written outside the temporary folder. */
 class ScopedPrivateHome
 {
 public:
     ScopedPrivateHome()
     {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-
         linked = bundle.isDirectory()
                  && link.getParentDirectory().createDirectory()
                  && bundle.createSymbolicLink (link, false);
     }
 
-    ~ScopedPrivateHome()
-    {
-        if (previousHome.has_value())
-            ::setenv ("HOME", previousHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        link.deleteFile();
-        folder.deleteRecursively (false);
-    }
-
     bool isReady() const { return linked; }
 
 private:
-    static juce::File createUniqueFolderName()
-    {
-        const auto name = "zenthar-host-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
-    }
-
-    const juce::File folder { createUniqueFolderName() };
+    const ScopedTemporaryHome home;
     const juce::File bundle { lv2Bundle() };
-    const juce::File link { folder.getChildFile (".lv2").getChildFile (bundle.getFileName()) };
-    std::optional<std::string> previousHome;
+    const juce::File link { home.getFolder().getChildFile (".lv2").getChildFile (bundle.getFileName()) };
     bool linked = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPrivateHome)

@@ -43,7 +43,7 @@ public:
     juce::TableListBox& timingTable() { return editor.timingTable; }
     juce::TableListBox& noteChartTable() { return editor.noteChartTable; }
     TimingTableModel& timingTableModel() { return editor.timingTableModel; }
-    juce::PropertiesFile* properties() { return editor.properties.get(); }
+    SettingsFile* properties() { return editor.properties.get(); }
     juce::Image& bannerImage() { return editor.bannerImage; }
 
     Editor::ViewMode viewMode() const { return editor.viewMode; }
@@ -52,14 +52,14 @@ public:
 
     /** Makes the editor as old as if it had been created that long ago, so
         that its window counts as up on screen. */
-    void pretendCreatedAgo (juce::uint32 milliseconds) { editor.createdAtMs = juce::Time::getMillisecondCounter() - milliseconds; }
+    void pretendCreatedAgo (juce::uint32 milliseconds) { editor.opening.startedAtMs = juce::Time::getMillisecondCounter() - milliseconds; }
 
     /** What the editor does when its window has had time to come up, run by
         hand. */
-    void openingEnds() { editor.rememberSizeAfterOpening(); }
+    void openingEnds() { editor.endOpening (false); }
 
     /** The picture of the static layers that paint draws; null until built. */
-    const juce::Image& backdropImage() const { return editor.backdrop.getImage(); }
+    const juce::Image& backdropImage() const { return editor.backdrop.image; }
 
     /** Switches between painting the static layers and the table header
         backgrounds from their images and painting them shape by shape, as

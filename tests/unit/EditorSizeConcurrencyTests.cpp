@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/EditorTestAccess.h"
+#include "support/SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ int nthWidth (int n)
 {
     return Editor::minWidth + (n * widthStep) % (Editor::maxWidth - Editor::minWidth + 1);
 }
-
-/** Removes the settings file that the editor writes when it closes. */
-struct SettingsFileRemover
-{
-    ~SettingsFileRemover() { Editor::settingsFileOptions().getDefaultFile().deleteFile(); }
-};
 
 /** What a saved state says about the editor size; empty when it holds a
         matching pair, else what is wrong with it. */
@@ -98,7 +93,7 @@ void saveStateWhile (ZentharCalculatorAudioProcessor& processor, Writer&& writer
 // the same resize.
 TEST (EditorSizeConcurrency, StateSavedWhileTheEditorResizesHoldsAMatchingSize)
 {
-    const SettingsFileRemover removeSettingsAfterwards;
+    const ScopedSettingsFileRemoval removeSettingsAfterwards;
     ZentharCalculatorAudioProcessor processor;
 
     // The editor sits inside a window on screen, as in a host, and so counts
@@ -145,7 +140,7 @@ TEST (EditorSizeConcurrency, StateSavedWhileTheSizeIsStoredHoldsAMatchingSize)
 TEST (EditorSizeConcurrency, EditorsOpenWhileTheHostRestoresState)
 {
     constexpr int numEditors = 40;
-    const SettingsFileRemover removeSettingsFile;
+    const ScopedSettingsFileRemoval removeSettingsFile;
 
     ZentharCalculatorAudioProcessor source;
     source.storeEditorSize (1200, 900);

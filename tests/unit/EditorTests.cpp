@@ -5,6 +5,7 @@
 #include "support/MessagePump.h"
 #include "support/Palette.h"
 #include "support/ProcessorDriver.h"
+#include "support/SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,12 @@ using Rect = juce::Rectangle<int>;
 
 constexpr juce::uint32 windowUpMs = 10000; // long after a window has come up on screen
 
-juce::File settingsFile()
-{
-    return Editor::settingsFileOptions().getDefaultFile();
-}
-
 /** A processor and its editor, with no settings file left over from
         earlier tests. */
-class EditorFixture : public testing::Test
+class EditorFixture : public SettingsFileFixture
 {
 protected:
-    EditorFixture() { settingsFile().deleteFile(); }
-
-    ~EditorFixture() override
-    {
-        editor.reset();
-        settingsFile().deleteFile();
-    }
+    ~EditorFixture() override { editor.reset(); }
 
     Editor& openEditor()
     {
@@ -356,19 +346,21 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
     // the editor to sizes nobody asked for: the native window's first size
     // raised to the minimum, or the client area before the frame is known.
     // Nothing is stored then; once the window is up, the size it has come to
-    // is stored unless it is the one it opened at or the minimum.
+    // is stored unless it is the one it opened at or the minimum, and a
+    // window left at the minimum is given back the size it opened at.
     struct Case
     {
         const char* name;
         std::vector<juce::Point<int>> sizes;
         bool stored;
+        juce::Point<int> shownOnceUp;
     };
 
     const Case cases[] {
-        { "the minimum: the window's first size, raised", { { 1040, 620 } }, false },
-        { "the minimum width alone", { { 1040, 900 } }, false },
-        { "the area inside a frame, then the opening size again", { { 1174, 854 }, { 1180, 860 } }, false },
-        { "a size set early, by the host or the user", { { 1040, 620 }, { 1300, 900 } }, true },
+        { "the minimum: the window's first size, raised", { { 1040, 620 } }, false, { 1180, 860 } },
+        { "the minimum width alone", { { 1040, 900 } }, false, { 1040, 900 } },
+        { "the area inside a frame, then the opening size again", { { 1174, 854 }, { 1180, 860 } }, false, { 1180, 860 } },
+        { "a size set early, by the host or the user", { { 1040, 620 }, { 1300, 900 } }, true, { 1300, 900 } },
     };
 
     const auto forgetSize = [this] {
@@ -399,8 +391,10 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
             }
             else
             {
+                access->pretendCreatedAgo (windowUpMs);
                 access->openingEnds();
                 EXPECT_EQ (access->properties()->containsKey ("editorWidth"), c.stored) << c.name;
+                EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), c.shownOnceUp) << c.name;
             }
 
             EXPECT_EQ (storedWidth().isVoid(), ! c.stored) << c.name;

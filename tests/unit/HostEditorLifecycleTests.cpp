@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,9 @@ namespace
 {
 using Editor = ZentharCalculatorAudioProcessorEditor;
 
-juce::File settingsFile()
-{
-    return Editor::settingsFileOptions().getDefaultFile();
-}
-
 /** A processor, with no settings file left over from earlier tests. */
-struct HostEditorLifecycle : public testing::Test
+struct HostEditorLifecycle : public SettingsFileFixture
 {
-    HostEditorLifecycle() { settingsFile().deleteFile(); }
-    ~HostEditorLifecycle() override { settingsFile().deleteFile(); }
-
     /** Closes an editor as the framework's wrappers do: the processor is told
         first, then the editor is deleted. */
     static void close (juce::AudioProcessor& owner, std::unique_ptr<juce::AudioProcessorEditor>& editor)

@@ -1,35 +1,41 @@
 // Damaged and crafted input from outside: state blobs as a host hands them
-// back from a session file, and the per-user settings file. The guard in
-// front of the framework's XML parser is tested on its own first, then
-// through the processor's restore and the editor's settings path.
+// back from a session file, and the per-user settings file. The reader for
+// XML from outside is tested on its own first, then through the processor's
+// restore and the editor's settings file.
 
+#include "common/OutsideXml.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "processor/XmlGuard.h"
 #include "support/ProcessorDriver.h"
+#include "support/SettingsFileFixture.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace
 {
-const XmlGuard::Limits testLimits { 4096, 4, 4 };
+const OutsideXml::Limits testLimits { 4096, 4, 4 };
 
-bool accepts (const std::string& text)
+/** Parses a copy of the text in a heap block of exactly its size, so that
+    reading one byte too far shows up under AddressSanitizer. */
+std::unique_ptr<juce::XmlElement> parseExactCopy (const std::string& text, const OutsideXml::Limits& limits = testLimits)
 {
-    // An exact-size heap copy, so that reading one byte too far shows up
-    // under AddressSanitizer.
-    const std::unique_ptr<char[]> copy (new char[text.size() + 1]);
+    const auto copy = std::make_unique<char[]> (text.size());
     std::memcpy (copy.get(), text.data(), text.size());
-    return XmlGuard::isAcceptable (copy.get(), text.size(), testLimits);
+    return OutsideXml::parse (copy.get(), text.size(), limits);
 }
 
-std::string nested (int depth)
+bool accepts (const std::string& text) { return parseExactCopy (text) != nullptr; }
+
+std::string nested (int depth, const char* leaf = "")
 {
     std::string text;
     for (int i = 0; i < depth; ++i)
         text += "<a>";
+    text += leaf;
     for (int i = 0; i < depth; ++i)
         text += "</a>";
     return text;
@@ -39,12 +45,14 @@ const std::string savedState =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMETERS editorWidth=\"1200\" editorHeight=\"900\">"
     "<PARAM id=\"manualBpm\" value=\"140.0\"/><PARAM id=\"useHost\" value=\"0.0\"/></PARAMETERS>";
 
-const std::string savedSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                  "  <VALUE name=\"editorWidth\" val=\"1200\"/>\n"
-                                  "  <VALUE name=\"editorHeight\" val=\"900\"/>\n</PROPERTIES>\n";
+const std::string savedSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                  "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n"
+                                  "  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n</PROPERTIES>\r\n";
+
+const std::string byteOrderMark = "\xef\xbb\xbf";
 } // namespace
 
-TEST (XmlGuard, AcceptsWhatThePlugInWritesAndPlainXml)
+TEST (OutsideXml, AcceptsWhatThePlugInWritesAndPlainXml)
 {
     const std::string cases[] {
         savedState,
@@ -53,36 +61,40 @@ TEST (XmlGuard, AcceptsWhatThePlugInWritesAndPlainXml)
         "  <a b='1' c = \"2\">text &amp; &lt;&gt;&quot;&apos; &#65;&#x1F600;</a>  ",
         "<a>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5</a>",
         "<?xml version=\"1.0\"?>\r\n<a>\r\n\t<b/>\r\n</a>",
-        nested (4),
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>",
+        byteOrderMark + savedSettings,
+        "<!-- mine --><a><!-- inside --><b/></a><!-- after -->",
+        "<a>&#00000065;&#x0000041;</a>",
+        nested (3, "<b/>"), // four levels, the last one empty
     };
 
     for (const auto& text : cases)
         EXPECT_TRUE (accepts (text)) << text;
 }
 
-TEST (XmlGuard, RefusesEverythingElse)
+TEST (OutsideXml, RefusesEverythingElse)
 {
     const std::string cases[] {
         "",
         "   ",
         "text",
-        "<PARAMETERS><?x?>a</PARAMETERS>", // the parser never returns on this one
-        "<a><!-- comment --></a>",
+        "<PARAMETERS><?x?>a</PARAMETERS>", // the framework's parser never returns on this one
         "<!DOCTYPE a [<!ENTITY e \"<a/>\">]><a>&e;</a>",
+        "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",
+        "<!DOCTYPE a [<!ENTITY a0 \"x\"><!ENTITY a1 \"&a0;&a0;\">]><a>&a1;</a>",
         "<a><![CDATA[x]]></a>",
+        "<a>]]></a>",
         "<a>&unknown;</a>",
         "<a>&amp</a>",
         "<a>&#0;</a>",
         "<a>&#xD800;</a>",
         "<a>&#x110000;</a>",
-        "<a>&#12345678;</a>",
         "<a>&#;</a>",
         "<a b=\"1\" b=\"2\"/>",
         "<a b=\"1\"c=\"2\"/>",
         "<a b=1/>",
         "<a b=\"<\"/>",
         "<a b=\"1/>",
-        "<a b c d e/>",
         "<a b=\"\" c=\"\" d=\"\" e=\"\" f=\"\"/>", // more attributes than the limit
         "<a></b>",
         "<a>",
@@ -90,19 +102,30 @@ TEST (XmlGuard, RefusesEverythingElse)
         "<a/>trailing",
         "< a/>",
         "<1a/>",
-        "<a/ >",
         "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>",
+        " <?xml version=\"1.0\"?><a/>",
+        "<?xml?><a/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+        "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>",
         "<?xml version=\"1.0\"",
         "<?xmlfoo?><a/>",
         std::string ("<a>\0</a>", 8),
         "<a>\x01</a>",
+        "<a>\xef\xbf\xbe</a>", // U+FFFE
+        "<a>\xef\xbf\xbf</a>", // U+FFFF
         "<a>\xc3</a>", // truncated sequence
         "<a>\xc0\xaf</a>", // overlong
+        "\xe0\x80\xbc"
+        "a/>", // an overlong '<'
+        "<a>\xe0\x80\xbc/a>",
         "<a>\xed\xa0\x80</a>", // surrogate
         "<a>\xf4\x90\x80\x80</a>", // above U+10FFFF
         "<a>\xff</a>",
+        std::string ("\xff\xfe<\0a\0/\0>\0", 10), // UTF-16
         "<a>\xc3", // truncated at the very end of the input
-        nested (5), // one level deeper than the limit
+        nested (4, "<b/>"), // five levels, the empty one beyond the limit
+        nested (5),
         "<a>" + std::string (5000, 'x') + "</a>", // larger than the limit
     };
 
@@ -110,18 +133,50 @@ TEST (XmlGuard, RefusesEverythingElse)
         EXPECT_FALSE (accepts (text)) << text;
 }
 
-TEST (XmlGuard, RefusesEveryTruncationOfAGoodDocument)
+TEST (OutsideXml, RefusesEveryTruncationOfAGoodDocument)
 {
-    const XmlGuard::Limits limits { 4096, 16, 32 };
+    const OutsideXml::Limits limits { 4096, 16, 32 };
 
     for (size_t length = 0; length < savedState.size(); ++length)
-    {
-        const std::unique_ptr<char[]> prefix (new char[length + 1]);
-        std::memcpy (prefix.get(), savedState.data(), length);
-        EXPECT_FALSE (XmlGuard::isAcceptable (prefix.get(), length, limits)) << length;
-    }
+        EXPECT_EQ (parseExactCopy (savedState.substr (0, length), limits), nullptr) << length;
 
-    EXPECT_NE (XmlGuard::parse (savedState.data(), savedState.size(), limits), nullptr);
+    EXPECT_NE (parseExactCopy (savedState, limits), nullptr);
+}
+
+TEST (OutsideXml, BuildsTheTreeTheFrameworkBuildsFromWhatItWrites)
+{
+    // What the framework writes, read back by its own parser (trusted here:
+    // the text is ours) and by the outside reader, gives the same tree.
+    juce::MemoryBlock state;
+    ZentharCalculatorAudioProcessor processor;
+    processor.storeEditorSize (1234, 765);
+    processor.getStateInformation (state);
+
+    juce::XmlElement escaped ("PROPERTIES");
+    auto* value = escaped.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "every character that needs escaping");
+    value->setAttribute ("val", juce::String::fromUTF8 ("<>&'\"\t\r\n caf\xc3\xa9 \xf0\x9f\x8e\xb5 ]]> &amp;"));
+    escaped.createNewChildElement ("TEXT")->addTextElement ("a < b && c > d");
+
+    const std::string documents[] {
+        std::string (static_cast<const char*> (state.getData()) + 8, state.getSize() - 9),
+        // the same state as JUCE 8 writes it
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PARAMETERS editorWidth=\"1234\" editorHeight=\"765\">"
+        "<PARAM id=\"manualBpm\" value=\"120.0\"/><PARAM id=\"useHost\" value=\"1.0\"/></PARAMETERS>",
+        savedSettings,
+        escaped.toString().toStdString(),
+        escaped.toString (juce::XmlElement::TextFormat().singleLine()).toStdString(),
+    };
+
+    for (const auto& text : documents)
+    {
+        const auto ours = parseExactCopy (text, { 65536, 16, 32 });
+        const auto framework = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+        ASSERT_NE (ours, nullptr) << text;
+        ASSERT_NE (framework, nullptr) << text;
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false)) << text << "\nread as\n"
+                                                                    << ours->toString();
+    }
 }
 
 //==============================================================================
@@ -131,16 +186,6 @@ juce::MemoryBlock fromBase64 (const char* text)
 {
     juce::MemoryOutputStream out;
     EXPECT_TRUE (juce::Base64::convertFromBase64 (out, text));
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock wrapped (const std::string& xml)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.size()));
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
     return out.getMemoryBlock();
 }
 
@@ -190,22 +235,23 @@ TEST_F (HostileState, ABlobThatIsNotAWellFormedStateChangesNothing)
     const Case cases[] {
         { "processing instruction then text", fromBase64 ("VkMyIR8AAAA8UEFSQU1FVEVSUz48P3g/PmE8L1BBUkFNRVRFUlM+AA==") },
         { "stored length cuts a UTF-8 sequence", lengthCutsACharacter },
-        { "duplicate attribute", wrapped (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\" value=\"70\"/>")) },
-        { "invalid UTF-8", wrapped (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>\xff")) },
-        { "comment", wrapped (parametersWith ("<!-- --><PARAM id=\"manualBpm\" value=\"60\"/>")) },
+        { "duplicate attribute", wrapStateText (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\" value=\"70\"/>")) },
+        { "invalid UTF-8", wrapStateText (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>\xff")) },
+        { "overlong '<'", wrapStateText (parametersWith ("\xe0\x80\xbcPARAM id=\"manualBpm\" value=\"60\"/>")) },
+        { "U+FFFE", wrapStateText (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>\xef\xbf\xbe")) },
+        { "17 levels deep, the last one empty", wrapStateText ("<PARAMETERS>" + nested (15, "<a/>") + "</PARAMETERS>") },
+        { "entity expansion", wrapStateText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" + parametersWith ("&b;")) },
         { "DOCTYPE with an entity",
-          wrapped ("<!DOCTYPE PARAMETERS [<!ENTITY p \"<PARAM id='manualBpm' value='60'/>\">]>" + parametersWith ("&p;")) },
-        { "CDATA", wrapped (parametersWith ("<![CDATA[<PARAM id=\"manualBpm\" value=\"60\"/>]]>")) },
-        { "100,000 levels deep", wrapped ("<PARAMETERS>" + nested (100000) + "</PARAMETERS>") },
-        { "16 MiB", wrapped (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>" + std::string (16 << 20, ' '))) },
+          wrapStateText ("<!DOCTYPE PARAMETERS [<!ENTITY p \"<PARAM id='manualBpm' value='60'/>\">]>" + parametersWith ("&p;")) },
+        { "CDATA", wrapStateText (parametersWith ("<![CDATA[<PARAM id=\"manualBpm\" value=\"60\"/>]]>")) },
+        { "100,000 levels deep", wrapStateText ("<PARAMETERS>" + nested (100000) + "</PARAMETERS>") },
+        { "16 MiB", wrapStateText (parametersWith ("<PARAM id=\"manualBpm\" value=\"60\"/>" + std::string (16 << 20, ' '))) },
         { "random bytes", [] {
              juce::Random random (42);
-             juce::MemoryOutputStream out;
-             out.writeInt (0x21324356);
-             out.writeInt (4096);
-             for (int i = 0; i < 4096; ++i)
-                 out.writeByte (static_cast<char> (random.nextInt (256)));
-             return out.getMemoryBlock();
+             std::string bytes (4096, '\0');
+             for (auto& byte : bytes)
+                 byte = static_cast<char> (random.nextInt (256));
+             return wrapStateText (bytes);
          }() },
     };
 
@@ -236,6 +282,9 @@ TEST_F (HostileState, OnlyParamChildrenWithFiniteValuesSetParameters)
         { "<PARAM id=\"manualBpm\" value=\"not a number\"/><PARAM id=\"useHost\" value=\"1 or so\"/>", 1.0f, 120.0f },
         { "<FOO id=\"manualBpm\" value=\"250\"/>", 0.0f, 140.0f },
         { "<FOO id=\"manualBpm\" value=\"250\"/><PARAM id=\"manualBpm\" value=\"90\"/>", 0.0f, 90.0f },
+        { "<PARAM id=\"manualBpm\" value=\"+0.0\"/><PARAM id=\"useHost\" value=\"+1\"/>", 1.0f, 20.0f },
+        { "<!-- a comment --><PARAM id=\"manualBpm\" value=\"60\"/>", 0.0f, 60.0f },
+        { "<PARAM id=\"manualBpm\" value=\"&#x39;&#00000048;\"/>", 0.0f, 90.0f },
     };
 
     for (const auto& c : cases)
@@ -244,7 +293,7 @@ TEST_F (HostileState, OnlyParamChildrenWithFiniteValuesSetParameters)
         setReal ("useHost", 0.0f);
         setReal ("manualBpm", 140.0f);
 
-        restore (wrapped (parametersWith (c.children)));
+        restore (wrapStateText (parametersWith (c.children)));
         EXPECT_FLOAT_EQ (real ("useHost"), c.useHost);
         EXPECT_FLOAT_EQ (real ("manualBpm"), c.manualBpm);
         EXPECT_EQ (storedSize(), juce::Point<int> (1300, 950)) << "a good document is restored whole";
@@ -264,30 +313,14 @@ namespace
 {
 using Editor = ZentharCalculatorAudioProcessorEditor;
 
-juce::File settingsFile()
+juce::File setAsideFile()
 {
-    return Editor::settingsFileOptions().getDefaultFile();
+    return settingsFile().getSiblingFile (settingsFile().getFileName() + ".bad");
 }
 
-class HostileSettingsFile : public testing::Test
+class HostileSettingsFile : public SettingsFileFixture
 {
 protected:
-    HostileSettingsFile()
-    {
-        settingsFile().deleteFile();
-        settingsFile().getParentDirectory().createDirectory();
-    }
-
-    ~HostileSettingsFile() override { settingsFile().deleteFile(); }
-
-    static void write (const std::string& content)
-    {
-        settingsFile().deleteFile();
-        juce::FileOutputStream out (settingsFile());
-        ASSERT_TRUE (out.openedOk());
-        out.write (content.data(), content.size());
-    }
-
     static juce::Point<int> openAndCloseSize()
     {
         ZentharCalculatorAudioProcessor processor;
@@ -307,8 +340,16 @@ protected:
 
     static juce::Point<int> sizeInFile()
     {
+        // The framework's own reader on the file we wrote: it stays in its format.
         juce::PropertiesFile reread (Editor::settingsFileOptions());
         return { reread.getIntValue ("editorWidth"), reread.getIntValue ("editorHeight") };
+    }
+
+    static std::string contentOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 };
 
@@ -319,49 +360,147 @@ std::string manyKeys (int count)
         text += "  <VALUE name=\"key" + std::to_string (i) + "\" val=\"1\"/>\n";
     return text + "</PROPERTIES>\n";
 }
+
+std::string settingsWith (const std::string& extra)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + extra
+           + "<VALUE name=\"editorWidth\" val=\"1200\"/><VALUE name=\"editorHeight\" val=\"900\"/></PROPERTIES>\n";
+}
 } // namespace
 
-TEST_F (HostileSettingsFile, AnUnsafeFileGivesTheDefaultsAndIsReplacedOnTheFirstSave)
+TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsSetAsideOnlyByTheFirstSave)
 {
     const std::pair<const char*, std::string> cases[] {
         { "processing instruction then text", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/><?x?>a</PROPERTIES>" },
         { "200,000 levels deep", "<PROPERTIES>" + nested (200000) + "</PROPERTIES>" },
-        { "40,000 keys", manyKeys (40000) },
+        { "larger than any settings file", manyKeys (40000) },
         { "50 MB", savedSettings + std::string (50'000'000, ' ') },
         { "invalid UTF-8", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\xc3\"/></PROPERTIES>" },
         { "framework's binary format", std::string ("PROP\x02\0\0\0", 8) + std::string (64, 'x') },
         { "compressed binary format", std::string ("CPRP\x1f\x8b\x08\0", 8) + std::string (64, '\xff') },
         { "duplicate attribute", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\" val=\"1400\"/></PROPERTIES>" },
+        { "another document", "<PARAMETERS editorWidth=\"1300\" editorHeight=\"900\"/>" },
+        { "empty", "" },
     };
 
     for (const auto& [what, content] : cases)
     {
         SCOPED_TRACE (what);
-        write (content);
+        writeSettingsFile (content);
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        EXPECT_EQ (contentOf (settingsFile()), content) << "left alone until a good file is written";
+        EXPECT_FALSE (setAsideFile().exists());
 
         resizeOnScreen ({ 1234, 765 });
-        EXPECT_LT (settingsFile().getSize(), 1024);
         EXPECT_EQ (sizeInFile(), juce::Point<int> (1234, 765));
+        EXPECT_EQ (contentOf (setAsideFile()), content) << "kept under another name";
     }
 }
 
 TEST_F (HostileSettingsFile, AGoodFileIsReadAndNeverRewrittenWhenTheSizeStays)
 {
-    write (savedSettings);
-    const auto written = settingsFile().getLastModificationTime();
-    juce::Thread::sleep (20);
+    const std::pair<const char*, std::string> cases[] {
+        { "as the framework writes it", savedSettings },
+        { "byte-order mark", byteOrderMark + savedSettings },
+        { "comments", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- mine -->\n" + settingsWith ("<!-- also mine -->").substr (39) },
+        { "line feeds only", settingsWith ("\n") },
+        { "extra keys", settingsWith ("<VALUE name=\"fromANewerVersion\" val=\"yes\"/>") },
+        { "17 KiB", settingsWith ("<VALUE name=\"long\" val=\"" + std::string (17 * 1024, 'x') + "\"/>") },
+    };
 
-    EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
-    EXPECT_EQ (settingsFile().loadFileAsString().toStdString(), savedSettings);
-    EXPECT_EQ (settingsFile().getLastModificationTime(), written);
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE (what);
+        writeSettingsFile (content);
+        ASSERT_TRUE (settingsFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        const auto written = settingsFile().getLastModificationTime();
+
+        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
+        EXPECT_EQ (contentOf (settingsFile()), content);
+        EXPECT_EQ (settingsFile().getLastModificationTime(), written);
+        EXPECT_FALSE (setAsideFile().exists());
+    }
+}
+
+TEST_F (HostileSettingsFile, ExtraKeysOutliveASave)
+{
+    writeSettingsFile (settingsWith ("<VALUE name=\"fromANewerVersion\" val=\"a &lt;b&gt;\"/>"));
+    resizeOnScreen ({ 1300, 950 });
+
+    juce::PropertiesFile reread (Editor::settingsFileOptions());
+    EXPECT_EQ (reread.getValue ("fromANewerVersion"), "a <b>");
+    EXPECT_EQ (sizeInFile(), juce::Point<int> (1300, 950));
+    EXPECT_FALSE (setAsideFile().exists());
 }
 
 #if JUCE_LINUX || JUCE_MAC
-TEST_F (HostileSettingsFile, ANamedPipeInItsPlaceDoesNotBlockTheEditor)
+TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsSetAsideByTheFirstSave)
 {
-    ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+    const std::pair<const char*, std::function<void()>> cases[] {
+        { "named pipe", [] { ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "folder", [] { ASSERT_TRUE (settingsFile().createDirectory()); } },
+    };
+
+    for (const auto& [what, make] : cases)
+    {
+        SCOPED_TRACE (what);
+        ScopedSettingsFileRemoval::remove();
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        make();
+
+        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_FALSE (S_ISREG (info.st_mode)) << "left alone";
+
+        resizeOnScreen ({ 1234, 765 });
+        EXPECT_EQ (sizeInFile(), juce::Point<int> (1234, 765));
+        ASSERT_EQ (::lstat (setAsideFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_FALSE (S_ISREG (info.st_mode)) << "moved aside";
+    }
+}
+
+TEST_F (HostileSettingsFile, ASymbolicLinkIsWrittenThroughToItsTarget)
+{
+    const auto target = settingsFile().getParentDirectory().getSiblingFile ("elsewhere").getChildFile ("mine.settings");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText (savedSettings));
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.createSymbolicLink (settingsFile(), true));
+
+    EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
+    resizeOnScreen ({ 1300, 950 });
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (settingsFile().getLinkedTarget(), target);
+    juce::PropertiesFile reread (target, Editor::settingsFileOptions());
+    EXPECT_EQ (reread.getIntValue ("editorWidth"), 1300);
+    target.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (HostileSettingsFile, StaleTemporaryFilesOfAnInterruptedSaveAreSwept)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const auto stale = settingsFile().getSiblingFile ("ZentharCalculator_temp5f3a9c1e.settings");
+    const auto inProgress = settingsFile().getSiblingFile ("ZentharCalculator_temp77aa0b12.settings");
+    const auto unrelated = settingsFile().getSiblingFile ("Other_temp1234.settings");
+
+    for (const auto& file : { stale, inProgress, unrelated })
+        ASSERT_TRUE (file.replaceWithText (savedSettings.substr (0, 40)));
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10);
+    ASSERT_TRUE (stale.setLastModificationTime (old));
+    ASSERT_TRUE (unrelated.setLastModificationTime (old));
+
+    openAndCloseSize();
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (inProgress.exists()) << "another process may be saving right now";
+    EXPECT_TRUE (unrelated.exists());
+
+    inProgress.deleteFile();
+    unrelated.deleteFile();
 }
 #endif
 

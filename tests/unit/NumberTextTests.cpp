@@ -1,6 +1,8 @@
 // The number text shared by the processor and the editor, checked against
 // the standard library's own conversions (which the shipped Mac build cannot
 // use at its deployment target, but the tests can) on large generated sets.
+// LLVM's libc++ 14 lacks the floating-point from_chars: in the libc++ build
+// the comparisons are skipped, and the GCC builds run them.
 
 #include "common/NumberText.h"
 #include "support/ScopedGermanLocale.h"
@@ -13,8 +15,15 @@
 #include <limits>
 #include <random>
 
+#if defined(__cpp_lib_to_chars)
+    #define ZENTHAR_HAS_CHARCONV_ORACLE 1
+#else
+    #define ZENTHAR_HAS_CHARCONV_ORACLE 0
+#endif
+
 namespace
 {
+#if ZENTHAR_HAS_CHARCONV_ORACLE
 std::string oracleTwoDecimals (double value)
 {
     char text[400];
@@ -78,10 +87,14 @@ std::string randomNumberText (std::mt19937_64& random)
 
     return text;
 }
+#endif
 } // namespace
 
 TEST (NumberText, TwoDecimalsMatchTheStandardFixedFormatForEveryKindOfDouble)
 {
+#if ! ZENTHAR_HAS_CHARCONV_ORACLE
+    GTEST_SKIP() << "no floating-point std::to_chars and from_chars in this C++ library";
+#else
     const double cases[] { 0.005,
                            1.005,
                            2.675,
@@ -119,10 +132,14 @@ TEST (NumberText, TwoDecimalsMatchTheStandardFixedFormatForEveryKindOfDouble)
             ADD_FAILURE() << value << ": " << text << " instead of " << oracleTwoDecimals (value);
         }
     }
+#endif
 }
 
 TEST (NumberText, LeadingNumbersReadAsTheStandardParserReadsThem)
 {
+#if ! ZENTHAR_HAS_CHARCONV_ORACLE
+    GTEST_SKIP() << "no floating-point std::to_chars and from_chars in this C++ library";
+#else
     const char* cases[] { "120",
                           "  97.31e3004999847412109",
                           "1e-400",
@@ -165,6 +182,7 @@ TEST (NumberText, LeadingNumbersReadAsTheStandardParserReadsThem)
             ADD_FAILURE() << "int from \"" << text << "\"";
         }
     }
+#endif
 }
 
 TEST (NumberText, ALeadingPlusReadsAsTheFrameworkReadsIt)

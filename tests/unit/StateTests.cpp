@@ -1,22 +1,14 @@
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorDriver.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr juce::uint32 blobMagic = 0x21324356;
-
-juce::MemoryBlock blobWithXml (const juce::String& xml, int storedLength = -1)
+juce::MemoryBlock blobWithXml (const juce::String& xml, std::optional<int> storedLength = std::nullopt)
 {
-    juce::MemoryOutputStream out;
-    const auto text = xml.toRawUTF8();
-    const auto length = static_cast<int> (xml.getNumBytesAsUTF8());
-    out.writeInt (static_cast<int> (blobMagic));
-    out.writeInt (storedLength >= 0 ? storedLength : length);
-    out.write (text, static_cast<size_t> (length));
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return wrapStateText (xml.toStdString(), storedLength);
 }
 
 juce::String document (const juce::String& tag, const juce::String& children)
