@@ -1,8 +1,13 @@
 // libFuzzer target: any bytes handed to setStateInformation, as a damaged or
 // crafted session file would carry them. After every input the processor must
-// hold values in range and on their grid; input it cannot read must change
-// nothing; and what it then saves must restore to the same values.
+// hold values in range and on their grid. What the independent expat check
+// (ExpatOracle.h) finds unreadable, or not a state, must change nothing;
+// what it finds readable must be restored, and what the processor then saves
+// must restore to the same values.
 
+#include "../support/ProcessorDriver.h"
+#include "../support/TemporaryHome.h"
+#include "ExpatOracle.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -13,8 +18,11 @@
 
 namespace
 {
+using Processor = ZentharCalculatorAudioProcessor;
+
 constexpr float knownBpm = 140.0f;
 const juce::Point<int> knownSize { 1200, 900 };
+const OracleLimits stateLimits { 64 * 1024, 16, 32 };
 
 void check (bool condition, const char* what)
 {
@@ -25,37 +33,49 @@ void check (bool condition, const char* what)
     }
 }
 
-void setReal (ZentharCalculatorAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float real (const ZentharCalculatorAudioProcessor& processor, const char* id)
+float real (const Processor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-juce::MemoryBlock savedState (ZentharCalculatorAudioProcessor& processor)
+juce::MemoryBlock savedState (Processor& processor)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
     return blob;
 }
 
-void checkValues (const ZentharCalculatorAudioProcessor& processor)
+void checkValues (const Processor& processor)
 {
-    const auto bpm = real (processor, ZentharCalculatorAudioProcessor::manualBpmId);
-    const auto useHost = real (processor, ZentharCalculatorAudioProcessor::useHostId);
+    const auto bpm = real (processor, Processor::manualBpmId);
+    const auto useHost = real (processor, Processor::useHostId);
     check (std::isfinite (bpm) && bpm >= 20.0f && bpm <= 300.0f, "manual tempo out of range");
     check (std::abs (bpm * 100.0f - std::round (bpm * 100.0f)) < 0.05f, "manual tempo off the 0.01 grid");
     check (useHost == 0.0f || useHost == 1.0f, "switch neither on nor off");
 }
 
+/** The text inside the framework's state wrapper, read by its rules: more
+    than 8 bytes, the magic number, a stored length above 0 read as signed,
+    the smaller of the two lengths, up to a zero byte. */
+std::optional<std::string> unwrap (const std::uint8_t* data, std::size_t size)
+{
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return std::nullopt;
+
+    const auto stored = static_cast<int> (juce::ByteOrder::littleEndianInt (data + 4));
+
+    if (stored <= 0)
+        return std::nullopt;
+
+    std::string text (reinterpret_cast<const char*> (data) + 8, std::min (size - 8, static_cast<std::size_t> (stored)));
+    return text.substr (0, text.find ('\0'));
+}
+
 struct Fixture
 {
+    ScopedTemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    ZentharCalculatorAudioProcessor processor, second;
+    Processor processor, second;
 };
 } // namespace
 
@@ -69,27 +89,34 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max()))
         return 0;
 
-    setReal (processor, ZentharCalculatorAudioProcessor::useHostId, 0.0f);
-    setReal (processor, ZentharCalculatorAudioProcessor::manualBpmId, knownBpm);
+    setParameter (processor, Processor::useHostId, 0.0f);
+    setParameter (processor, Processor::manualBpmId, knownBpm);
     processor.storeEditorSize (knownSize.x, knownSize.y);
     const auto before = savedState (processor);
 
     processor.setStateInformation (data, static_cast<int> (size));
     checkValues (processor);
 
-    const auto document = ZentharCalculatorAudioProcessor::readStateDocument (data, static_cast<int> (size));
+    const auto text = unwrap (data, size);
+    const auto verdict = text.has_value() ? judgeWithExpat (text->data(), text->size(), stateLimits) : ExpatVerdict {};
 
-    if (document == nullptr || ! document->hasTagName ("PARAMETERS"))
+    if (! verdict.readable || ! juce::String::fromUTF8 (verdict.rootName.c_str()).equalsIgnoreCase ("PARAMETERS"))
     {
         check (savedState (processor) == before, "unreadable input changed the state");
         return 0;
     }
 
+    // Restored: the document's root is the state's root now, and what the
+    // processor saves restores to the same values.
     const auto after = savedState (processor);
+    const auto saved = unwrap (static_cast<const std::uint8_t*> (after.getData()), after.getSize());
+    const auto savedVerdict = saved.has_value() ? judgeWithExpat (saved->data(), saved->size(), { 1 << 30, 1 << 20, 1 << 20 }) : ExpatVerdict {};
+    check (savedVerdict.rootName == verdict.rootName, "readable state not restored");
+
     auto& second = fixture.second;
     second.setStateInformation (after.getData(), static_cast<int> (after.getSize()));
 
-    for (const auto* id : { ZentharCalculatorAudioProcessor::useHostId, ZentharCalculatorAudioProcessor::manualBpmId })
+    for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
         check (real (second, id) == real (processor, id), "saved state restores to other values");
 
     return 0;

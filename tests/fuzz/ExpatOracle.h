@@ -1,0 +1,105 @@
+#pragma once
+
+// What the fuzzers hold the plug-in's reader to, found with expat alone: is
+// a document one the plug-in should read, and what does it say? Written
+// apart from the reader under test, so that the reader cannot vouch for
+// itself.
+
+#include <juce_core/juce_core.h>
+
+#include <expat.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+struct ExpatVerdict
+{
+    bool readable = false;
+    std::string rootName;
+    std::map<std::string, std::string> rootAttributes;
+    /** name -> val of the root's VALUE children, the last one winning. */
+    std::map<std::string, std::string> values;
+    /** Names of VALUE children without a "val", whose value the framework
+        would take from their content instead. */
+    std::set<std::string> valuesFromContent;
+};
+
+struct OracleLimits
+{
+    std::size_t maxBytes;
+    int maxDepth, maxAttributes;
+};
+
+/** Parses with expat's defaults and counts what the plug-in refuses: a
+    DOCTYPE, processing instructions, CDATA, a declaration naming another
+    encoding than UTF-8, a UTF-16 byte-order mark, names the framework's
+    elements cannot hold, and anything beyond the limits. */
+inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const OracleLimits& limits)
+{
+    struct Scan
+    {
+        ExpatVerdict verdict;
+        OracleLimits limits;
+        int depth = 0;
+        bool refused = false;
+    } scan { {}, limits };
+
+    if (size == 0 || size > limits.maxBytes)
+        return {};
+
+    if (size >= 2 && (static_cast<unsigned char> (data[0]) == 0xfe || static_cast<unsigned char> (data[0]) == 0xff)
+        && (static_cast<unsigned char> (data[1]) == 0xfe || static_cast<unsigned char> (data[1]) == 0xff))
+        return {};
+
+    const auto parser = XML_ParserCreate ("UTF-8");
+    XML_SetUserData (parser, &scan);
+    XML_SetElementHandler (
+        parser,
+        [] (void* user, const XML_Char* name, const XML_Char** attributes) {
+            auto& s = *static_cast<Scan*> (user);
+            int count = 0;
+            const auto isRoot = ++s.depth == 1;
+            std::map<std::string, std::string> found;
+
+            for (auto* a = attributes; *a != nullptr; a += 2, ++count)
+            {
+                s.refused |= ! juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (a[0]));
+                found[a[0]] = a[1];
+            }
+
+            s.refused |= s.depth > s.limits.maxDepth || count > s.limits.maxAttributes
+                         || ! juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name));
+
+            if (isRoot)
+            {
+                s.verdict.rootName = name;
+                s.verdict.rootAttributes = found;
+            }
+            else if (s.depth == 2 && juce::String::fromUTF8 (name).equalsIgnoreCase ("VALUE") && found.count ("name") != 0)
+            {
+                if (found.count ("val") != 0)
+                    s.verdict.values[found["name"]] = found["val"];
+                else
+                    s.verdict.valuesFromContent.insert (found["name"]);
+            }
+        },
+        [] (void* user, const XML_Char*) { --static_cast<Scan*> (user)->depth; });
+    XML_SetXmlDeclHandler (parser, [] (void* user, const XML_Char*, const XML_Char* encoding, int) {
+        if (encoding != nullptr && juce::String (encoding).compareIgnoreCase ("UTF-8") != 0)
+            static_cast<Scan*> (user)->refused = true;
+    });
+    XML_SetStartDoctypeDeclHandler (parser, [] (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<Scan*> (user)->refused = true;
+    });
+    XML_SetProcessingInstructionHandler (parser, [] (void* user, const XML_Char*, const XML_Char*) {
+        static_cast<Scan*> (user)->refused = true;
+    });
+    XML_SetStartCdataSectionHandler (parser, [] (void* user) { static_cast<Scan*> (user)->refused = true; });
+
+    const auto ok = XML_Parse (parser, data, static_cast<int> (size), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree (parser);
+
+    scan.verdict.readable = ok && ! scan.refused;
+    return scan.verdict;
+}
