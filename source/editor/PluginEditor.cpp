@@ -680,20 +680,16 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
+    // Ends on the first refresh tick after it is over.
     opening.start ({ getWidth(), getHeight() }, { minWidth, minHeight });
     initialised = true;
-
-    juce::Timer::callAfterDelay (WindowOpening::settleMs, [editor = SafePointer<ZentharCalculatorAudioProcessorEditor> (this)] {
-        if (editor != nullptr)
-            editor->endOpening (false);
-    });
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
 {
-    // Closed while still opening: a size the user or host set in that time is
+    // Closed before the opening ended: a size the user or host set in that time is
     // kept by the same rule as when the opening ends.
-    if (opening.isOpening())
+    if (opening.isPending())
         endOpening (true);
 
     if (properties != nullptr)
@@ -843,6 +839,8 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
 
 void ZentharCalculatorAudioProcessorEditor::endOpening (bool isClosing)
 {
+    opening.finish();
+
     switch (opening.outcomeFor ({ getWidth(), getHeight() }, isShowing(), isClosing))
     {
         case WindowOpening::Outcome::remember:
@@ -956,6 +954,9 @@ ZentharCalculatorAudioProcessorEditor::TableLayout
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::timerCallback()
 {
+    if (opening.hasJustEnded())
+        endOpening (false);
+
     if (copyFeedbackTicks > 0 && --copyFeedbackTicks == 0)
         copyButton.setButtonText (copyButtonText);
 

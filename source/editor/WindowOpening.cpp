@@ -7,6 +7,16 @@ void WindowOpening::start (juce::Point<int> openedAt, juce::Point<int> minimum)
     openingSize = openedAt;
     minimumSize = minimum;
     startedAtMs = juce::Time::getMillisecondCounter();
+    pending = true;
+}
+
+bool WindowOpening::hasJustEnded()
+{
+    if (! pending || isOpening())
+        return false;
+
+    pending = false;
+    return true;
 }
 
 bool WindowOpening::isOpening() const

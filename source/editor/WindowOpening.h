@@ -34,6 +34,16 @@ public:
     /** True from start until settleMs have gone by. */
     bool isOpening() const;
 
+    /** True from start until finish is called. */
+    bool isPending() const { return pending; }
+
+    /** True once, the first time it is asked after the opening is over while
+        it is still pending; it is then no longer pending. */
+    bool hasJustEnded();
+
+    /** Marks the opening's end as handled. */
+    void finish() { pending = false; }
+
     /** What the size the window has come to calls for when the opening ends:
         on closing, a size is only ever remembered. */
     Outcome outcomeFor (juce::Point<int> size, bool isShowing, bool isClosing) const;
@@ -48,4 +58,5 @@ private:
 
     juce::Point<int> openingSize, minimumSize;
     juce::uint32 startedAtMs = 0;
+    bool pending = false;
 };

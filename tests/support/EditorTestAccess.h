@@ -51,8 +51,12 @@ public:
     double lastBpm() const { return editor.lastBpm; }
 
     /** Makes the editor as old as if it had been created that long ago, so
-        that its window counts as up on screen. */
-    void pretendCreatedAgo (juce::uint32 milliseconds) { editor.opening.startedAtMs = juce::Time::getMillisecondCounter() - milliseconds; }
+        that its window counts as up on screen, its opening over and handled. */
+    void pretendCreatedAgo (juce::uint32 milliseconds)
+    {
+        editor.opening.startedAtMs = juce::Time::getMillisecondCounter() - milliseconds;
+        editor.opening.finish();
+    }
 
     /** What the editor does when its window has had time to come up, run by
         hand. */
