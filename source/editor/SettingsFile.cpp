@@ -17,7 +17,9 @@ namespace
 // The framework's properties format, which the file keeps.
 const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
 
-const OutsideXml::Limits fileLimits { static_cast<std::size_t> (SettingsFile::maxFileBytes), 8, 16 };
+// The framework's format is two levels deep; a value may hold an element.
+constexpr int maxDepth = 8;
+constexpr int maxAttributesPerElement = 16;
 
 // A symbolic link's target may itself be one; the system gives up after as
 // many as this too.
@@ -48,9 +50,9 @@ struct ScopedDescriptor
 };
 
 /** The whole content of the regular file at the path, if it is no larger
-    than the limit. Opened without blocking, so that a named pipe or a device
+    than maxBytes. Opened without blocking, so that a named pipe or a device
     put there is refused rather than waited on. */
-Found readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
+Found readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
 {
     const ScopedDescriptor opened (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
@@ -61,11 +63,11 @@ Found readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
     {
     };
 
-    if (::fstat (opened.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > SettingsFile::maxFileBytes)
+    if (::fstat (opened.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
         return Found::unusable;
 
     // One byte more than the limit tells a file that grew meanwhile.
-    bytes.setSize (static_cast<size_t> (SettingsFile::maxFileBytes) + 1);
+    bytes.setSize (static_cast<size_t> (maxBytes) + 1);
     size_t total = 0;
 
     for (;;)
@@ -82,7 +84,7 @@ Found readRegularFile (const juce::File& file, juce::MemoryBlock& bytes)
             break;
     }
 
-    if (total > static_cast<size_t> (SettingsFile::maxFileBytes))
+    if (total > static_cast<size_t> (maxBytes))
         return Found::unusable;
 
     bytes.setSize (total);
@@ -104,9 +106,10 @@ std::optional<juce::String> valueOf (const juce::XmlElement& element)
 } // namespace
 
 //==============================================================================
-SettingsFile::SettingsFile (const juce::PropertiesFile::Options& options)
+SettingsFile::SettingsFile (const juce::PropertiesFile::Options& options, juce::int64 maxBytesToRead)
     : PropertySet (options.ignoreCaseOfKeyNames)
     , file (options.getDefaultFile())
+    , maxBytes (maxBytesToRead)
     , millisecondsBeforeSaving (options.millisecondsBeforeSaving)
 {
     sweepStaleTemporaryFiles();
@@ -143,12 +146,12 @@ void SettingsFile::timerCallback()
 void SettingsFile::read()
 {
     juce::MemoryBlock bytes;
-    const auto found = readRegularFile (file, bytes);
+    const auto found = readRegularFile (file, maxBytes, bytes);
 
     if (found == Found::nothing)
         return;
 
-    const auto xml = found == Found::bytes ? OutsideXml::parse (bytes.getData(), bytes.getSize(), fileLimits) : nullptr;
+    const auto xml = found == Found::bytes ? OutsideXml::parse (bytes.getData(), bytes.getSize(), { static_cast<std::size_t> (maxBytes), maxDepth, maxAttributesPerElement }) : nullptr;
 
     if (xml == nullptr || ! xml->hasTagName (fileTag))
     {

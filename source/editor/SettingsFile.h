@@ -26,7 +26,8 @@
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
-    explicit SettingsFile (const juce::PropertiesFile::Options& options);
+    /** The file the options name, read if it is no larger than maxBytes. */
+    explicit SettingsFile (const juce::PropertiesFile::Options& options, juce::int64 maxBytes = maxFileBytes);
     ~SettingsFile() override;
 
     /** Writes the values if anything changed since they were read or last
@@ -40,8 +41,8 @@ public:
     /** The settings path, as the options give it. */
     const juce::File& getFile() const { return file; }
 
-    /** The largest file read: far more than any version writes, small enough
-        to read at once. */
+    /** The largest plug-in settings file read: far more than any version
+        writes, small enough to read at once. */
     static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     /** How old a temporary file of an interrupted save must be before it is
@@ -59,6 +60,7 @@ private:
     void sweepStaleTemporaryFiles() const;
 
     const juce::File file;
+    const juce::int64 maxBytes;
     const int millisecondsBeforeSaving;
     bool needsWriting = false;
     bool fileUnusable = false;
