@@ -5,13 +5,19 @@
 # reads the app's user and system time from /proc over the measuring period.
 #
 # Usage: bench/standalone-idle-cpu.sh [STANDALONE_EXECUTABLE] [SECONDS]
+#        bench/standalone-idle-cpu.sh SECONDS
 #   default app: build/ZentharCalculator_artefacts/Release/Standalone/Zenthar Calculator
 #   default period: 30 s
 # Runs itself under scripts/with-display.sh when no display is set up.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-app="${1:-$root/build/ZentharCalculator_artefacts/Release/Standalone/Zenthar Calculator}"
+defaultApp="$root/build/ZentharCalculator_artefacts/Release/Standalone/Zenthar Calculator"
+# A lone number is the period, not the app.
+if [ $# -eq 1 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+    set -- "$defaultApp" "$1"
+fi
+app="${1:-$defaultApp}"
 seconds="${2:-30}"
 settleSeconds=3
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh run
 
-buildDir="${ZENTHAR_BUILD_DIR:-build}"
+buildDir="${ZENTHAR_BUILD_DIR:-build-run}"
 cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF
 cmake --build "$buildDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2 ZentharCalculator_Standalone
@@ -18,10 +18,9 @@ cp -R "$artefacts/VST3/Zenthar Calculator.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Zenthar Calculator.lv2" "$HOME/.lv2/"
 echo "Installed the VST3 plug-in in $HOME/.vst3 and the LV2 plug-in in $HOME/.lv2"
 
+# The app says itself when it cannot reach a display, and exits non-zero.
 app="$artefacts/Standalone/Zenthar Calculator"
-if [ -n "${DISPLAY:-}" ]; then
-    exec "$app"
-else
-    echo "No display: open the Standalone app on a desktop with"
+"$app" || {
+    echo "Open the Standalone app on a desktop with"
     echo "  \"$PWD/$app\""
-fi
+}

@@ -25,7 +25,7 @@ configureSanitizedBuild() {
         -DCMAKE_EXE_LINKER_FLAGS="$linkFlags" \
         -DCMAKE_SHARED_LINKER_FLAGS="$linkFlags" \
         -DCMAKE_MODULE_LINKER_FLAGS="$linkFlags" \
-        -DZENTHAR_BUILD_BENCHMARKS=OFF "$@"
+        -DZENTHAR_BUILD_BENCHMARKS=OFF -DZENTHAR_HARDENING=OFF "$@"
 }
 
 # The address sanitizer's runtime as a shared library, for programs that are
