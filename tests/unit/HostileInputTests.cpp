@@ -76,6 +76,8 @@ TEST (OutsideXml, RefusesEverythingElse)
 {
     const std::string cases[] {
         "",
+        "<",
+        "\xff",
         "   ",
         "text",
         "<PARAMETERS><?x?>a</PARAMETERS>", // the framework's parser never returns on this one
