@@ -16,7 +16,7 @@ runPackages=(
     build-essential cmake ninja-build pkg-config juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl-dev libjack-jackd2-dev lv2-dev libexpat1-dev
+    libgl-dev libjack-jackd2-dev lv2-dev libexpat1-dev zlib1g-dev libpng-dev libjpeg-dev
     # a compiler cache, picked up by CMake when present
     ccache
 )

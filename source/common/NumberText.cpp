@@ -108,7 +108,7 @@ std::optional<double> readLeadingDouble (const juce::String& text)
     const auto magnitude = std::strtod (plain.c_str(), nullptr);
     const auto hasNonZeroDigit = parts->digits.find_first_not_of ('0') != std::string::npos;
 
-    if (std::isinf (magnitude) || (magnitude == 0.0 && hasNonZeroDigit))
+    if (std::isinf (magnitude) || (std::fpclassify (magnitude) == FP_ZERO && hasNonZeroDigit))
         return std::nullopt;
 
     return parts->negative ? -magnitude : magnitude;
