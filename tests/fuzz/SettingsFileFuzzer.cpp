@@ -17,6 +17,16 @@ namespace
 {
 const OracleLimits fileLimits { static_cast<std::size_t> (SettingsFile::maxFileBytes), 8, 16 };
 
+/** The editor's settings file, saved only when asked: a save timer would
+    start the framework's timer thread, which the process's exit then tears
+    down after the framework's own shutdown list is gone. */
+juce::PropertiesFile::Options optionsSavedOnRequest()
+{
+    auto options = ZentharCalculatorAudioProcessorEditor::settingsFileOptions();
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
 void check (bool condition, const char* what)
 {
     if (! condition)
@@ -35,7 +45,7 @@ juce::MemoryBlock contentOf (const juce::File& file)
 
 void checkUsable (const ExpatVerdict& verdict)
 {
-    const SettingsFile settings (ZentharCalculatorAudioProcessorEditor::settingsFileOptions());
+    const SettingsFile settings (optionsSavedOnRequest());
     check (! settings.isSetAside(), "a usable file was set aside");
 
     for (const auto& [name, value] : verdict.values)
@@ -46,19 +56,19 @@ void checkUsable (const ExpatVerdict& verdict)
 void checkUnusable (const juce::MemoryBlock& bytes)
 {
     {
-        SettingsFile settings (ZentharCalculatorAudioProcessorEditor::settingsFileOptions());
+        SettingsFile settings (optionsSavedOnRequest());
         check (settings.isSetAside(), "an unusable file was not noticed");
         check (settings.getAllProperties().size() == 0, "values read from an unusable file");
     }
     check (contentOf (settingsFile()) == bytes, "an unusable file changed before any save");
 
     {
-        SettingsFile settings (ZentharCalculatorAudioProcessorEditor::settingsFileOptions());
+        SettingsFile settings (optionsSavedOnRequest());
         settings.setValue ("editorWidth", 1234);
         check (settings.saveIfNeeded(), "no good file written");
     }
     check (contentOf (settingsFile().getSiblingFile (settingsFile().getFileName() + ".bad")) == bytes, "the unusable file was not kept");
-    check (SettingsFile (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()).getIntValue ("editorWidth") == 1234, "the new file does not hold the new value");
+    check (SettingsFile (optionsSavedOnRequest()).getIntValue ("editorWidth") == 1234, "the new file does not hold the new value");
 }
 
 struct Fixture
