@@ -24,7 +24,7 @@ runAddressLane() {
     local buildDir="${ZENTHAR_ASAN_BUILD_DIR:-build-asan}"
     # The fuzzer shares this build, so fuzzing after it compiles nothing new.
     configureAddressBuild "$buildDir"
-    cmake --build "$buildDir" --target zenthar_tests zenthar_host_tests
+    cmake --build "$buildDir" --target zenthar_tests zenthar_file_tests zenthar_host_tests
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"

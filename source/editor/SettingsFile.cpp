@@ -1,16 +1,11 @@
 // The per-user settings file: reading what lies at its path without trusting
 // it, then saving, moving an unusable file aside and sweeping what an
-// interrupted save left.
+// interrupted save left. What the file system may do at the path is decided
+// in RegularFile.
 
 #include "SettingsFile.h"
 
 #include "../common/OutsideXml.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -20,76 +15,6 @@ const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("n
 // The framework's format is two levels deep; a value may hold an element.
 constexpr int maxDepth = 8;
 constexpr int maxAttributesPerElement = 16;
-
-// A symbolic link's target may itself be one; the system gives up after as
-// many as this too.
-constexpr int maxLinksFollowed = 40;
-
-enum class Found
-{
-    nothing,
-    unusable,
-    bytes
-};
-
-/** Closes a file descriptor when it goes. */
-struct ScopedDescriptor
-{
-    explicit ScopedDescriptor (int d)
-        : descriptor (d)
-    {
-    }
-
-    ~ScopedDescriptor()
-    {
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
-
-    const int descriptor;
-};
-
-/** The whole content of the regular file at the path, if it is no larger
-    than maxBytes. Opened without blocking, so that a named pipe or a device
-    put there is refused rather than waited on. */
-Found readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
-{
-    const ScopedDescriptor opened (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-
-    if (opened.descriptor < 0)
-        return errno == ENOENT ? Found::nothing : Found::unusable;
-
-    struct stat info
-    {
-    };
-
-    if (::fstat (opened.descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
-        return Found::unusable;
-
-    // One byte more than the limit tells a file that grew meanwhile.
-    bytes.setSize (static_cast<size_t> (maxBytes) + 1);
-    size_t total = 0;
-
-    for (;;)
-    {
-        const auto numRead = ::read (opened.descriptor, static_cast<char*> (bytes.getData()) + total, bytes.getSize() - total);
-
-        if (numRead < 0 && errno == EINTR)
-            continue;
-
-        if (numRead < 0)
-            return Found::unusable;
-
-        if (numRead == 0 || (total += static_cast<size_t> (numRead)) == bytes.getSize())
-            break;
-    }
-
-    if (total > static_cast<size_t> (maxBytes))
-        return Found::unusable;
-
-    bytes.setSize (total);
-    return Found::bytes;
-}
 
 /** The value a VALUE element holds, as the framework's reader takes it: its
     "val" attribute, or else its first child element as single-line XML. */
@@ -103,6 +28,22 @@ std::optional<juce::String> valueOf (const juce::XmlElement& element)
 
     return std::nullopt;
 }
+
+/** A value written by setValue (key, xml) holds XML, which the framework's
+    getXmlValue would hand to its own parser: only what the outside-XML
+    reader accepts is kept, as the text the framework writes for it. */
+std::optional<juce::String> checkedValue (const juce::String& value, const OutsideXml::Limits& limits)
+{
+    if (! value.trimStart().startsWithChar ('<'))
+        return value;
+
+    const auto xml = OutsideXml::parse (value.toRawUTF8(), value.getNumBytesAsUTF8(), limits);
+
+    if (xml == nullptr)
+        return std::nullopt;
+
+    return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
 } // namespace
 
 //==============================================================================
@@ -112,7 +53,6 @@ SettingsFile::SettingsFile (const juce::PropertiesFile::Options& options, juce::
     , maxBytes (maxBytesToRead)
     , millisecondsBeforeSaving (options.millisecondsBeforeSaving)
 {
-    sweepStaleTemporaryFiles();
     read();
 }
 
@@ -143,77 +83,96 @@ void SettingsFile::timerCallback()
     saveIfNeeded();
 }
 
-void SettingsFile::read()
+std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys)
 {
-    juce::MemoryBlock bytes;
-    const auto found = readRegularFile (file, maxBytes, bytes);
-
-    if (found == Found::nothing)
-        return;
-
-    const auto xml = found == Found::bytes ? OutsideXml::parse (bytes.getData(), bytes.getSize(), { static_cast<std::size_t> (maxBytes), maxDepth, maxAttributesPerElement }) : nullptr;
+    const OutsideXml::Limits limits { static_cast<std::size_t> (maxBytes), maxDepth, maxAttributesPerElement };
+    const auto xml = OutsideXml::parse (data, numBytes, limits);
 
     if (xml == nullptr || ! xml->hasTagName (fileTag))
-    {
-        fileUnusable = true;
-        return;
-    }
+        return std::nullopt;
 
-    // Straight into the values: reading is not a change to save.
-    const juce::ScopedLock valuesLock (getLock());
+    juce::StringPairArray values (ignoreCaseOfKeys);
 
     for (const auto* element : xml->getChildWithTagNameIterator (valueTag))
         if (const auto value = valueOf (*element); value.has_value() && element->hasAttribute (nameAttribute))
-            getAllProperties().set (element->getStringAttribute (nameAttribute), *value);
+            if (const auto checked = checkedValue (*value, limits))
+                values.set (element->getStringAttribute (nameAttribute), *checked);
+
+    return values;
+}
+
+void SettingsFile::read()
+{
+    using Outcome = RegularFile::Contents::Outcome;
+    const auto resolved = RegularFile::resolve (file);
+
+    if (resolved.kind == RegularFile::Resolved::Kind::notOurs)
+    {
+        found = Found::notOurs;
+        return;
+    }
+
+    RegularFile::sweepTemporaryFiles (resolved.path, staleTemporaryFileSeconds);
+
+    if (resolved.kind == RegularFile::Resolved::Kind::missing)
+        return;
+
+    const auto contents = RegularFile::read (resolved.path, maxBytes);
+
+    if (contents.outcome == Outcome::missing)
+        return;
+
+    if (contents.outcome == Outcome::notOurs)
+    {
+        found = Found::notOurs;
+        return;
+    }
+
+    const auto values = contents.outcome == Outcome::read ? readValues (contents.bytes.getData(), contents.bytes.getSize(), maxBytes, getAllProperties().getIgnoresCase())
+                                                          : std::nullopt;
+
+    if (! values.has_value())
+    {
+        found = Found::unusable;
+        unusableFile = *contents.identity;
+        return;
+    }
+
+    found = Found::good;
+
+    // Straight into the values: reading is not a change to save.
+    const juce::ScopedLock valuesLock (getLock());
+    getAllProperties().addArray (*values);
 }
 
 bool SettingsFile::save()
 {
-    const auto target = resolvedFile();
-
-    // What could not be used is kept, under another name, rather than lost.
-    if (fileUnusable)
-    {
-        const auto setAside = target.getSiblingFile (target.getFileName() + ".bad");
-
-        if (std::rename (target.getFullPathName().toRawUTF8(), setAside.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
-            return false;
-    }
-
-    std::unique_ptr<juce::XmlElement> xml;
-    {
-        const juce::ScopedLock valuesLock (getLock());
-        xml = createXml (fileTag);
-    }
-
-    // Written to a temporary file beside the target, then renamed over it.
-    if (! target.getParentDirectory().createDirectory() || ! xml->writeTo (target))
+    if (found == Found::notOurs)
         return false;
 
-    fileUnusable = false;
+    // Looked at afresh: the path may lead elsewhere by now.
+    const auto resolved = RegularFile::resolve (file);
+
+    if (resolved.kind == RegularFile::Resolved::Kind::notOurs)
+        return false;
+
+    // What could not be used is kept, under another name, rather than lost.
+    if (found == Found::unusable && RegularFile::setAside (resolved.path, unusableFile) == RegularFile::SetAside::failed)
+        return false;
+
+    if (resolved.kind == RegularFile::Resolved::Kind::missing && ! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::String text;
+    {
+        const juce::ScopedLock valuesLock (getLock());
+        text = createXml (fileTag)->toString();
+    }
+
+    if (! RegularFile::replaceWith (resolved.path, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+
+    found = Found::good;
     needsWriting = false;
     return true;
-}
-
-juce::File SettingsFile::resolvedFile() const
-{
-    auto resolved = file;
-
-    for (int i = 0; i < maxLinksFollowed && resolved.isSymbolicLink(); ++i)
-        resolved = resolved.getLinkedTarget();
-
-    return resolved;
-}
-
-void SettingsFile::sweepStaleTemporaryFiles() const
-{
-    // The temporary files of a save are named as juce::TemporaryFile names
-    // them: the target's name, "_temp" and a random number, its extension.
-    const auto target = resolvedFile();
-    const auto pattern = target.getFileNameWithoutExtension() + "_temp*" + target.getFileExtension();
-    const auto staleBefore = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (staleTemporaryFileSeconds);
-
-    for (const auto& temporary : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, pattern))
-        if (! temporary.isSymbolicLink() && temporary.getLastModificationTime() < staleBefore)
-            temporary.deleteFile();
 }

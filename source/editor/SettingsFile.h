@@ -5,24 +5,38 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "../common/RegularFile.h"
+
+#include <optional>
+
 /** The per-user settings file, in the framework's XML properties format: a
     PROPERTIES element with one VALUE element (attributes "name" and "val")
     per key.
 
     It is read with the plug-in's outside-XML reader, never the framework's
-    parser, and never blocks on what lies at its path: a named pipe, a
-    device or a folder there counts as a file that cannot be used, like one
-    that is unreadable, too large, malformed or of another shape. Such a
-    file is left where it is, and the values start empty; only when the first
-    good file is about to be written is it moved aside to the same name with
-    ".bad" added (replacing an older one). Nothing is ever deleted.
+    parser; a value that itself holds XML is read by that reader too, and
+    kept as the text it writes back, or dropped when refused.
 
-    Saving writes the whole file to a temporary file beside it and renames
-    that over it, so the file is never seen half written; a settings path that
-    is a symbolic link is written through to the file it points to. Temporary
-    files that an interrupted save left behind are swept when it is opened.
-    Changes are saved a while after the last one, as the options say, and
-    on destruction. */
+    Only a regular file is ours. The path may be a symbolic link to a
+    regular file, or to a missing one in a folder that exists; anything else
+    at the path or at the end of its links (a folder, a pipe, a device, a
+    socket, a link loop) means "do not remember": nothing is read, written or
+    moved there, and the values start empty.
+
+    A regular file that cannot be used (unreadable, too large, malformed or
+    of another shape) is left where it is, and the values start empty. When
+    the first good file is about to be written, it is moved aside to the first
+    free name of "<name>.bad", "<name>.bad.1", ..., but only if it is still
+    the file that was read: a file another instance saved meanwhile is simply
+    replaced. Nothing is ever deleted, and no name in use is ever taken.
+
+    Saving writes the whole file to a new temporary file beside it, flushes it
+    to the disk and checks its size before renaming it over the file, so the
+    file is never seen half written and a failed write leaves the old one.
+    Temporary files (of this writer or the framework's) that an interrupted
+    save left behind are swept when the file is opened: regular files only,
+    older than a minute. Changes are saved a while after the last one, as the
+    options say, and on destruction. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -34,12 +48,20 @@ public:
         written; true when nothing needed writing or the write succeeded. */
     bool saveIfNeeded();
 
-    /** True when the file at the path could not be used when it was opened
-        and has not been replaced by a good one yet. */
-    bool isSetAside() const { return fileUnusable; }
+    /** True when a regular file at the path could not be used when it was
+        opened and has not been replaced by a good one yet. */
+    bool isSetAside() const { return found == Found::unusable; }
+
+    /** False when what lies at the path is not a regular file of ours:
+        nothing is read or written there. */
+    bool remembers() const { return found != Found::notOurs; }
 
     /** The settings path, as the options give it. */
     const juce::File& getFile() const { return file; }
+
+    /** The values a settings file's bytes hold, or nothing when they are not
+        a usable settings file. */
+    static std::optional<juce::StringPairArray> readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys);
 
     /** The largest plug-in settings file read: far more than any version
         writes, small enough to read at once. */
@@ -53,17 +75,26 @@ protected:
     void propertyChanged() override;
 
 private:
+    enum class Found
+    {
+        nothing,
+        good,
+        unusable,
+        notOurs
+    };
+
     void timerCallback() override;
     void read();
     bool save();
-    juce::File resolvedFile() const;
-    void sweepStaleTemporaryFiles() const;
 
     const juce::File file;
     const juce::int64 maxBytes;
     const int millisecondsBeforeSaving;
     bool needsWriting = false;
-    bool fileUnusable = false;
+    Found found = Found::nothing;
+    /** The unusable file as it was read, to be moved aside only if it is
+        still the one at the path. */
+    RegularFile::Identity unusableFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };

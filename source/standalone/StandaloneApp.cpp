@@ -5,6 +5,7 @@
 // a running JACK server, and gives its window the product's icon.
 
 #include "../editor/SettingsFile.h"
+#include "StandaloneSettings.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -21,24 +22,9 @@ namespace
 const char* const productName = JucePlugin_Name;
 const char* const commandName = "zenthar-calculator";
 
-// The app's own settings (the audio setup and the plug-in's state): a
-// couple of kilobytes. The audio setup is kept as XML text inside a value,
-// which the framework parses when it reads it back: the cap keeps that
-// small.
-constexpr juce::int64 appSettingsMaxBytes = 64 * 1024;
-
-/** Where the framework's own Standalone keeps its settings:
-    ~/.config/Zenthar Calculator.settings on Linux. */
 juce::PropertiesFile::Options appSettingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-#if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
-#endif
-    return options;
+    return StandaloneSettings::options (productName);
 }
 
 void printLine (const juce::String& line)
@@ -151,7 +137,7 @@ private:
 
     void openWindow()
     {
-        settings = std::make_unique<SettingsFile> (appSettingsOptions(), appSettingsMaxBytes);
+        settings = std::make_unique<SettingsFile> (appSettingsOptions(), StandaloneSettings::maxBytes);
         const auto firstStart = ! settings->containsKey ("audioSetup");
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (

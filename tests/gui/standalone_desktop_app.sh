@@ -2,7 +2,8 @@
 # The Standalone app as a desktop app: --help and --version answer in a
 # console without a display; without a usable display it says so in one
 # line and exits non-zero instead of crashing; a named pipe where its own
-# settings file belongs neither blocks it nor is touched; its window carries
+# settings file belongs neither blocks it nor is touched, not even when it
+# closes (it remembers nothing there); its window carries
 # the product's icon; and on its first start it plays through a running JACK
 # server.
 #
@@ -64,6 +65,7 @@ waitFor 75 0.2 appPorts || fail "no JACK ports of the app: $(jack_lsp 2>&1)"
 note "window with the icon, a named pipe left alone, playing through JACK"
 
 closeStandalone
-[ -f "$appSettings" ] || fail "no settings file written on closing"
-[ -p "$appSettings.bad" ] || fail "the named pipe was not set aside when the settings were saved"
+[ -p "$appSettings" ] || fail "the named pipe at the settings path was replaced on closing"
+leftBeside="$(find "$(dirname "$appSettings")" -maxdepth 1 -name "$(basename "$appSettings")?*")"
+[ -z "$leftBeside" ] || fail "files written beside the named pipe: $leftBeside"
 note "passed"

@@ -436,7 +436,7 @@ TEST_F (HostileSettingsFile, ExtraKeysOutliveASave)
 }
 
 #if JUCE_LINUX || JUCE_MAC
-TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsSetAsideByTheFirstSave)
+TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsLeftAlone)
 {
     const std::pair<const char*, std::function<void()>> cases[] {
         { "named pipe", [] { ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0); } },
@@ -451,16 +451,15 @@ TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsSetAsideByTheF
         make();
 
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        resizeOnScreen ({ 1234, 765 });
+
         struct stat info
         {
         };
         ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_FALSE (S_ISREG (info.st_mode)) << "left alone";
-
-        resizeOnScreen ({ 1234, 765 });
-        EXPECT_EQ (sizeInFile(), juce::Point<int> (1234, 765));
-        ASSERT_EQ (::lstat (setAsideFile().getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_FALSE (S_ISREG (info.st_mode)) << "moved aside";
+        EXPECT_FALSE (S_ISREG (info.st_mode)) << "left where it is";
+        EXPECT_FALSE (setAsideFile().exists()) << "nothing moved aside";
+        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860)) << "nothing remembered";
     }
 }
 

@@ -1,0 +1,578 @@
+// The settings files against what a user's file system can hold at their
+// paths: what is not a regular file, short and failing writes, two instances
+// on one unusable file, set-aside names already taken, look-alikes of a
+// save's temporary files and a file its user cannot read.
+
+#include "WriteFaults.h"
+#include "editor/PluginEditor.h"
+#include "standalone/StandaloneSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Fault = WriteFaults::Fault;
+
+const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                 "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
+                                 "</PROPERTIES>\r\n";
+const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
+
+/** The two settings files the product keeps: the plug-in editor's and the
+    Standalone app's, saved only when asked. */
+struct SettingsTarget
+{
+    const char* name;
+    juce::PropertiesFile::Options options;
+    juce::int64 maxBytes;
+
+    juce::File path() const { return options.getDefaultFile(); }
+    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
+};
+
+juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
+{
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
+std::vector<SettingsTarget> bothTargets()
+{
+    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
+             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
+}
+
+std::string contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+void put (const juce::File& file, const std::string& content)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
+}
+
+std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+/** What a folder holds, without following links: name -> type, inode,
+    size, modification time and link target. Equal snapshots mean nothing
+    there was touched. */
+std::map<std::string, std::string> snapshot (const juce::File& folder)
+{
+    std::map<std::string, std::string> entries;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (pathOf (entry.getFile()).c_str(), &info) != 0)
+            continue;
+
+        entries[entry.getFile().getFileName().toStdString()] =
+            std::to_string (info.st_mode) + " " + std::to_string (info.st_ino) + " " + std::to_string (info.st_size) + " "
+            + std::to_string (info.st_mtim.tv_sec) + "." + std::to_string (info.st_mtim.tv_nsec) + " "
+            + (S_ISLNK (info.st_mode) ? entry.getFile().getNativeLinkedTarget().toStdString() : std::string());
+    }
+
+    return entries;
+}
+
+/** Removes a folder and all it holds, whatever kinds of file (the framework's
+    deleteRecursively passes over sockets), without following links. */
+void removeTree (const std::string& path)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (path.c_str(), &info) != 0)
+        return;
+
+    if (S_ISDIR (info.st_mode))
+    {
+        if (auto* folder = ::opendir (path.c_str()))
+        {
+            std::vector<std::string> names;
+
+            while (const auto* entry = ::readdir (folder))
+                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                    names.emplace_back (entry->d_name);
+
+            ::closedir (folder);
+
+            for (const auto& name : names)
+                removeTree (path + "/" + name);
+        }
+
+        ::rmdir (path.c_str());
+    }
+    else
+    {
+        ::unlink (path.c_str());
+    }
+}
+
+/** Each test starts and ends with nothing at the settings paths. */
+class SettingsFileSystem : public testing::Test
+{
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+
+    static void clear()
+    {
+        for (const auto& target : bothTargets())
+        {
+            removeTree (pathOf (target.path().getParentDirectory()));
+            ASSERT_TRUE (target.path().getParentDirectory().createDirectory());
+        }
+
+        removeTree (pathOf (elsewhere()));
+        ASSERT_TRUE (elsewhere().createDirectory());
+    }
+
+    /** A folder of the user's away from the settings. */
+    static juce::File elsewhere()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere");
+    }
+
+    static juce::File setAside (const juce::File& path, const char* suffix = ".bad")
+    {
+        return path.getSiblingFile (path.getFileName() + suffix);
+    }
+
+    /** Opens the file, changes a value and saves: what a session does. */
+    static bool openChangeAndSave (const SettingsTarget& target, int width = 1234)
+    {
+        auto settings = target.open();
+        settings->setValue ("editorWidth", width);
+        return settings->saveIfNeeded();
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SettingsFileSystem, WhatIsNotARegularFileIsNeitherReadNorWrittenNorMoved)
+{
+    const auto target = bothTargets()[0];
+    const auto path = target.path();
+    const auto link = [&path] (const juce::File& to) { ASSERT_TRUE (to.createSymbolicLink (path, true)); };
+    const auto pipe = [] (const juce::File& at) { ASSERT_EQ (::mkfifo (pathOf (at).c_str(), 0600), 0); };
+    const auto device = [] (const juce::File& at) { ASSERT_EQ (::mknod (pathOf (at).c_str(), S_IFCHR | 0666, makedev (1, 3)), 0); };
+    const auto socket = [] (const juce::File& at) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, pathOf (at).c_str(), sizeof (address.sun_path) - 1);
+        const auto descriptor = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ (::bind (descriptor, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        ::close (descriptor);
+    };
+    const auto folder = [] (const juce::File& at) {
+        ASSERT_TRUE (at.createDirectory());
+        ASSERT_TRUE (at.getChildFile ("users-own.txt").replaceWithText ("mine"));
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        bool needsRoot = false;
+    };
+
+    const Case cases[] {
+        { "a folder at the path", [&] { folder (path); } },
+        { "a pipe at the path", [&] { pipe (path); } },
+        { "a device at the path", [&] { device (path); }, true },
+        { "a socket at the path", [&] { socket (path); } },
+        { "a link to a folder", [&] { folder (elsewhere().getChildFile ("folder")), link (elsewhere().getChildFile ("folder")); } },
+        { "a link to a pipe elsewhere", [&] { pipe (elsewhere().getChildFile ("pipe")), link (elsewhere().getChildFile ("pipe")); } },
+        { "a link to a device", [&] { device (elsewhere().getChildFile ("null")), link (elsewhere().getChildFile ("null")); }, true },
+        { "a link to a link to a pipe", [&] {
+             pipe (elsewhere().getChildFile ("pipe"));
+             ASSERT_TRUE (elsewhere().getChildFile ("pipe").createSymbolicLink (elsewhere().getChildFile ("step"), true));
+             link (elsewhere().getChildFile ("step"));
+         } },
+        { "a link loop", [&] {
+             ASSERT_TRUE (path.createSymbolicLink (elsewhere().getChildFile ("loop"), true));
+             link (elsewhere().getChildFile ("loop"));
+         } },
+        { "a link to a missing file in a missing folder", [&] { link (elsewhere().getChildFile ("gone/ZentharCalculator.settings")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+
+        clear();
+        c.make();
+        const auto settingsBefore = snapshot (path.getParentDirectory());
+        const auto elsewhereBefore = snapshot (elsewhere());
+
+        {
+            auto settings = target.open();
+            EXPECT_FALSE (settings->remembers());
+            EXPECT_EQ (settings->getAllProperties().size(), 0);
+            settings->setValue ("editorWidth", 1234);
+            EXPECT_FALSE (settings->saveIfNeeded()) << "nothing is saved there";
+        }
+
+        EXPECT_EQ (snapshot (path.getParentDirectory()), settingsBefore) << "left exactly as it was, nothing beside it";
+        EXPECT_EQ (snapshot (elsewhere()), elsewhereBefore);
+    }
+}
+
+TEST_F (SettingsFileSystem, ALinkToARegularOrMissingFileInAFolderIsWrittenThrough)
+{
+    const auto target = bothTargets()[0];
+    const auto path = target.path();
+
+    for (const auto* what : { "existing file", "missing file" })
+    {
+        SCOPED_TRACE (what);
+        clear();
+        const auto linked = elsewhere().getChildFile ("mine.settings");
+
+        if (juce::String (what) == "existing file")
+            put (linked, goodSettings);
+
+        ASSERT_TRUE (linked.createSymbolicLink (path, true));
+        EXPECT_TRUE (target.open()->remembers());
+        EXPECT_TRUE (openChangeAndSave (target, 1300));
+
+        EXPECT_EQ (path.getNativeLinkedTarget(), linked.getFullPathName()) << "the link stays";
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1300);
+        EXPECT_EQ (snapshot (elsewhere()).size(), 1u) << "nothing left beside the file";
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, AWriteThatIsNotWholeNeverReplacesTheFile)
+{
+    struct Case
+    {
+        Fault fault;
+        bool saved;
+    };
+
+    const std::pair<const char*, Case> cases[] {
+        { "short writes that add up", { Fault::shortWrites, true } },
+        { "an interrupted first write", { Fault::interruptedFirst, true } },
+        { "a short write, then a full disk", { Fault::shortThenDiskFull, false } },
+        { "writes that take nothing", { Fault::nothingTaken, false } },
+    };
+
+    for (const auto& target : bothTargets())
+    {
+        for (const auto& [what, c] : cases)
+        {
+            SCOPED_TRACE (std::string (target.name) + ": " + what);
+            clear();
+            put (target.path(), goodSettings);
+            const auto folderBefore = snapshot (target.path().getParentDirectory());
+
+            bool saved = false;
+            {
+                const WriteFaults::Scoped fault (c.fault);
+                saved = openChangeAndSave (target);
+                EXPECT_GT (WriteFaults::faultedCalls(), 0) << "the save went through the faulty writes";
+            }
+
+            EXPECT_EQ (saved, c.saved);
+
+            if (c.saved)
+            {
+                EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234) << "written whole";
+                EXPECT_EQ (snapshot (target.path().getParentDirectory()).size(), 1u) << "no temporary file left";
+            }
+            else
+            {
+                EXPECT_EQ (contentOf (target.path()), goodSettings) << "the old file is kept";
+                EXPECT_EQ (snapshot (target.path().getParentDirectory()), folderBefore) << "no temporary file left";
+            }
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, TwoInstancesOnOneUnusableFileKeepItsBytes)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        clear();
+        put (target.path(), unusableSettings);
+
+        auto first = target.open();
+        auto second = target.open();
+        ASSERT_TRUE (first->isSetAside() && second->isSetAside());
+
+        first->setValue ("editorWidth", 1111);
+        EXPECT_TRUE (first->saveIfNeeded());
+        second->setValue ("editorWidth", 2222);
+        EXPECT_TRUE (second->saveIfNeeded());
+
+        EXPECT_EQ (contentOf (setAside (target.path())), unusableSettings) << "the user's bytes are kept";
+        EXPECT_FALSE (setAside (target.path(), ".bad.1").exists()) << "the first instance's good file was not set aside";
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 2222);
+    }
+}
+
+TEST_F (SettingsFileSystem, ASetAsideNameInUseIsNeverTaken)
+{
+    const auto target = bothTargets()[0];
+    const auto path = target.path();
+    const auto folderWithFiles = [] (const juce::File& at) {
+        ASSERT_TRUE (at.createDirectory());
+        ASSERT_TRUE (at.getChildFile ("users-own.txt").replaceWithText ("mine"));
+    };
+
+    const std::pair<const char*, std::function<void()>> cases[] {
+        { "a folder at .bad", [&] { folderWithFiles (setAside (path)); } },
+        { "an older set-aside file at .bad", [&] { put (setAside (path), "older"); } },
+        { "a pipe at .bad", [&] { ASSERT_EQ (::mkfifo (pathOf (setAside (path)).c_str(), 0600), 0); } },
+        { "a link at .bad", [&] { ASSERT_TRUE (elsewhere().createSymbolicLink (setAside (path), true)); } },
+    };
+
+    for (const auto& [what, make] : cases)
+    {
+        SCOPED_TRACE (what);
+        clear();
+        put (path, unusableSettings);
+        make();
+        const auto takenBefore = snapshot (path.getParentDirectory()).at (setAside (path).getFileName().toStdString());
+
+        EXPECT_TRUE (openChangeAndSave (target)) << "a good file is still written";
+
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234);
+        EXPECT_EQ (snapshot (path.getParentDirectory()).at (setAside (path).getFileName().toStdString()), takenBefore) << "untouched";
+        EXPECT_EQ (contentOf (setAside (path, ".bad.1")), unusableSettings) << "kept under the next free name";
+    }
+
+    // With two names taken, the third.
+    clear();
+    put (path, unusableSettings);
+    put (setAside (path), "older");
+    put (setAside (path, ".bad.1"), "older still");
+    EXPECT_TRUE (openChangeAndSave (target));
+    EXPECT_EQ (contentOf (setAside (path)), "older");
+    EXPECT_EQ (contentOf (setAside (path, ".bad.1")), "older still");
+    EXPECT_EQ (contentOf (setAside (path, ".bad.2")), unusableSettings);
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, TheSweepRemovesOnlyOldTemporaryFilesOfASave)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        clear();
+        const auto path = target.path();
+        const auto stem = path.getFileNameWithoutExtension();
+        const auto sibling = [&] (const juce::String& name) { return path.getSiblingFile (name); };
+        const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (SettingsFile::staleTemporaryFileSeconds + 600);
+
+        const juce::StringArray swept { stem + "_temp5f3a9c1e.settings", stem + "_temp5f3a9c1e_2.settings", stem + "_tempab2.settings", stem + "_temp00c0ffee00c0ffee.settings" };
+        const juce::StringArray kept { stem + "_template.settings", stem + "_temp.settings", stem + "_tempXYZ.settings", stem + "_temp12_.settings", stem + "_temp12_x.settings", stem + "_temp5f3a.txt", "Other_temp1234.settings" };
+
+        for (const auto& name : swept)
+            put (sibling (name), "partial");
+
+        for (const auto& name : kept)
+            put (sibling (name), "the user's");
+
+        // Named as temporary files, but not regular files.
+        const auto folder = sibling (stem + "_temp1a2b.settings");
+        const auto link = sibling (stem + "_temp1a2b3c.settings");
+        const auto pipe = sibling (stem + "_temp1a2b3c4d.settings");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (elsewhere().getChildFile ("users-own.txt").replaceWithText ("mine"));
+        ASSERT_TRUE (elsewhere().getChildFile ("users-own.txt").createSymbolicLink (link, true));
+        ASSERT_EQ (::mkfifo (pathOf (pipe).c_str(), 0600), 0);
+
+        for (const auto& name : swept)
+            ASSERT_TRUE (sibling (name).setLastModificationTime (old));
+
+        for (const auto& name : kept)
+            ASSERT_TRUE (sibling (name).setLastModificationTime (old));
+
+        const auto oldSeconds = static_cast<time_t> (old.toMilliseconds() / 1000);
+        const struct timespec times[2] { { oldSeconds, 0 }, { oldSeconds, 0 } };
+        for (const auto& notRegular : { folder, link, pipe })
+            ASSERT_EQ (::utimensat (AT_FDCWD, pathOf (notRegular).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+        // One of a save in progress right now.
+        const auto young = sibling (stem + "_temp77aa0b12.settings");
+        put (young, "partial");
+
+        target.open();
+
+        for (const auto& name : swept)
+            EXPECT_FALSE (sibling (name).exists()) << name;
+
+        for (const auto& name : kept)
+            EXPECT_EQ (contentOf (sibling (name)), "the user's") << name;
+
+        EXPECT_TRUE (young.exists()) << "another process may be saving right now";
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (contentOf (elsewhere().getChildFile ("users-own.txt")), "mine");
+        EXPECT_TRUE (pipe.exists());
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Runs the check in a child process as the user "nobody", for whom a file
+    of mode 000 really is unreadable; its exit code is the number of the
+    first check that failed (0 when all held). */
+int runAsNobody (const std::function<int()>& check)
+{
+    const auto* nobody = ::getpwnam ("nobody");
+
+    if (nobody == nullptr)
+        return -1;
+
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        if (::setgid (nobody->pw_gid) != 0 || ::setuid (nobody->pw_uid) != 0)
+            ::_exit (100);
+
+        ::_exit (check());
+    }
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 200;
+}
+} // namespace
+
+TEST_F (SettingsFileSystem, AnUnreadableFileIsKeptAndSetAsideByTheFirstSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the check as nobody";
+
+    // A folder of nobody's own, reachable through the temporary HOME.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zenthar-unreadable", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto* nobody = ::getpwnam ("nobody");
+    ASSERT_NE (nobody, nullptr);
+    ASSERT_EQ (::chown (pathOf (folder).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    auto options = bothTargets()[0].options;
+    options.folderName = folder.getFullPathName();
+    const auto path = options.getDefaultFile();
+    put (path, goodSettings);
+    ASSERT_EQ (::chown (pathOf (path).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ (::chmod (pathOf (path).c_str(), 0), 0);
+
+    const auto failedCheck = runAsNobody ([&] {
+        {
+            SettingsFile settings (options);
+
+            if (! settings.isSetAside() || settings.getAllProperties().size() != 0)
+                return 1;
+        }
+
+        struct stat info
+        {
+        };
+
+        if (::lstat (pathOf (path).c_str(), &info) != 0 || (info.st_mode & 0777) != 0 || info.st_size != static_cast<off_t> (goodSettings.size()))
+            return 2;
+
+        SettingsFile settings (options);
+        settings.setValue ("editorWidth", 1234);
+
+        if (! settings.saveIfNeeded())
+            return 3;
+
+        return SettingsFile (options).getIntValue ("editorWidth") == 1234 ? 0 : 4;
+    });
+
+    EXPECT_EQ (failedCheck, 0) << "1: values read or not noticed, 2: the file changed on opening, 3: not saved, 4: not reread";
+    EXPECT_EQ (contentOf (setAside (path)), goodSettings) << "kept under another name";
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST (SettingsFileValues, ValuesHoldingXmlAreReadByTheOutsideReader)
+{
+    struct Case
+    {
+        const char* what;
+        std::string value;
+        std::optional<juce::String> expected;
+    };
+
+    const Case cases[] {
+        { "an audio setup", "&lt;DEVICESETUP deviceType=&quot;JACK&quot; audioDeviceRate=&quot;48000&quot;/&gt;", "<DEVICESETUP deviceType=\"JACK\" audioDeviceRate=\"48000\"/>" },
+        { "leading white space", " &lt;a x=&quot;1&quot;&gt;&lt;b/&gt;&lt;/a&gt;", "<a x=\"1\"><b/></a>" },
+        { "a DOCTYPE", "&lt;!DOCTYPE a [&lt;!ENTITY e &quot;x&quot;&gt;]&gt;&lt;a&gt;&amp;e;&lt;/a&gt;", std::nullopt },
+        { "a processing instruction", "&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;", std::nullopt },
+        { "malformed", "&lt;a&gt;&lt;b&gt;&lt;/a&gt;", std::nullopt },
+        { "too deep", "&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a/&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;", std::nullopt },
+        { "text with a bracket", "a &lt;b&gt;", "a <b>" },
+        { "a number", "1200", "1200" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = "<PROPERTIES><VALUE name=\"other\" val=\"kept\"/><VALUE name=\"audioSetup\" val=\"" + c.value + "\"/></PROPERTIES>";
+        const auto values = SettingsFile::readValues (file.data(), file.size(), SettingsFile::maxFileBytes, false);
+
+        ASSERT_TRUE (values.has_value()) << "the file itself is usable";
+        EXPECT_EQ (values->getValue ("other", "missing"), "kept");
+
+        if (c.expected.has_value())
+            EXPECT_EQ (values->getValue ("audioSetup", "missing"), *c.expected);
+        else
+            EXPECT_FALSE (values->containsKey ("audioSetup")) << "dropped";
+    }
+}
+
+TEST_F (SettingsFileSystem, TheStandaloneAppsAudioSetupRoundTrips)
+{
+    const auto target = bothTargets()[1];
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    setup.setAttribute ("audioOutputDeviceName", "Built-in \"Audio\" & <more>");
+
+    {
+        auto settings = target.open();
+        settings->setValue ("audioSetup", &setup);
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+
+    const auto reread = target.open()->getXmlValue ("audioSetup");
+    ASSERT_NE (reread, nullptr);
+    EXPECT_TRUE (reread->isEquivalentTo (&setup, false));
+}
