@@ -3,7 +3,7 @@
 # with dpkg -x and checks the installed plug-ins there: the package's name,
 # version, dependencies and virtual packages, the files in their places and
 # modes, lintian, desktop-file-validate and appstreamcli clean (no error or
-# warning), lv2ls (with LV2_PATH on the root) lists exactly our plug-in, and
+# warning), every binary hardened (hardening_check.sh), lv2ls (with LV2_PATH on the root) lists exactly our plug-in, and
 # the JUCE test host passes all its VST3 and LV2 tests on the installed
 # bundles.
 #
@@ -73,6 +73,11 @@ if grep -E '^[EW]:' "$scratch/appstream.txt"; then fail "appstreamcli: $(cat "$s
 for icon in 256x256/apps/zenthar-calculator.png 512x512/apps/zenthar-calculator.png scalable/apps/zenthar-calculator.svg; do
     [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
+
+# Debian's hardening, which lintian reports only in part (some as
+# information): every installed binary keeps all four features.
+bash "$(dirname "$0")/hardening_check.sh" "$vst3"/Contents/*-linux/*.so "$lv2"/*.so "$root/usr/bin/zenthar-calculator" \
+    || fail "an installed binary lost a hardening feature"
 
 #------------------------------------------------------------------------------
 listed="$(LV2_PATH="$root/usr/lib/lv2" lv2ls)"
