@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ExpatVerdict
 {
@@ -23,7 +25,17 @@ struct ExpatVerdict
     /** Names of VALUE children without a "val", whose value the framework
         would take from their content instead. */
     std::set<std::string> valuesFromContent;
+    /** The root's child elements in order: name and attributes. */
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> children;
 };
+
+/** The framework's rule for an element's name (XmlElement::hasTagName): the
+    same ignoring case, or the same after a namespace prefix. */
+inline bool namedAs (const std::string& name, const char* wanted)
+{
+    const auto tag = juce::String::fromUTF8 (name.c_str(), static_cast<int> (name.size()));
+    return tag.equalsIgnoreCase (wanted) || tag.fromLastOccurrenceOf (":", false, false) == wanted;
+}
 
 struct OracleLimits
 {
@@ -76,7 +88,12 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
                 s.verdict.rootName = name;
                 s.verdict.rootAttributes = found;
             }
-            else if (s.depth == 2 && juce::String::fromUTF8 (name).equalsIgnoreCase ("VALUE") && found.count ("name") != 0)
+            else if (s.depth == 2)
+            {
+                s.verdict.children.emplace_back (name, found);
+            }
+
+            if (s.depth == 2 && namedAs (name, "VALUE") && found.count ("name") != 0)
             {
                 if (found.count ("val") != 0)
                     s.verdict.values[found["name"]] = found["val"];

@@ -1,13 +1,13 @@
-// libFuzzer target: any bytes as the per-user settings file, then the
-// settings file opened at the editor's settings path, as a new editor opens
-// it. What the independent expat check (ExpatOracle.h) finds usable must
-// give its values; anything else must give no values, stay exactly as it
-// was until the first save, and then be kept beside the new file while the
-// new file holds the new values.
+// libFuzzer target: any bytes as the content of a per-user settings file,
+// read as the settings file reads what it finds (in memory: what the file
+// system may hold at the path is the file tests' business). What the
+// independent expat check (ExpatOracle.h) finds usable must give its values,
+// a value holding XML only when expat finds that XML usable too; anything
+// else must give no values at all.
 
-#include "../support/SettingsFileFixture.h"
 #include "../support/TemporaryHome.h"
 #include "ExpatOracle.h"
+#include "editor/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,17 +15,8 @@
 
 namespace
 {
-const OracleLimits fileLimits { static_cast<std::size_t> (SettingsFile::maxFileBytes), 8, 16 };
-
-/** The editor's settings file, saved only when asked: a save timer would
-    start the framework's timer thread, which the process's exit then tears
-    down after the framework's own shutdown list is gone. */
-juce::PropertiesFile::Options optionsSavedOnRequest()
-{
-    auto options = ZentharCalculatorAudioProcessorEditor::settingsFileOptions();
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
+constexpr int maxDepth = 8, maxAttributes = 16;
+const OracleLimits fileLimits { static_cast<std::size_t> (SettingsFile::maxFileBytes), maxDepth, maxAttributes };
 
 void check (bool condition, const char* what)
 {
@@ -36,68 +27,53 @@ void check (bool condition, const char* what)
     }
 }
 
-juce::MemoryBlock contentOf (const juce::File& file)
+/** A value the framework would hand to its XML parser when asked for it. */
+bool holdsXml (const std::string& value)
 {
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
+    return juce::String::fromUTF8 (value.c_str(), static_cast<int> (value.size())).trimStart().startsWithChar ('<');
 }
 
-void checkUsable (const ExpatVerdict& verdict)
+void checkValues (const ExpatVerdict& verdict, const juce::StringPairArray& values)
 {
-    const SettingsFile settings (optionsSavedOnRequest());
-    check (! settings.isSetAside(), "a usable file was set aside");
-
     for (const auto& [name, value] : verdict.values)
-        if (verdict.valuesFromContent.count (name) == 0)
-            check (settings.getValue (juce::String::fromUTF8 (name.c_str())) == juce::String::fromUTF8 (value.c_str()), "a value read differently");
-}
-
-void checkUnusable (const juce::MemoryBlock& bytes)
-{
     {
-        SettingsFile settings (optionsSavedOnRequest());
-        check (settings.isSetAside(), "an unusable file was not noticed");
-        check (settings.getAllProperties().size() == 0, "values read from an unusable file");
-    }
-    check (contentOf (settingsFile()) == bytes, "an unusable file changed before any save");
+        if (verdict.valuesFromContent.count (name) != 0)
+            continue;
 
-    {
-        SettingsFile settings (optionsSavedOnRequest());
-        settings.setValue ("editorWidth", 1234);
-        check (settings.saveIfNeeded(), "no good file written");
+        const auto key = juce::String::fromUTF8 (name.c_str(), static_cast<int> (name.size()));
+
+        if (! holdsXml (value))
+        {
+            check (values.getValue (key, {}) == juce::String::fromUTF8 (value.c_str(), static_cast<int> (value.size())), "a value read differently");
+            continue;
+        }
+
+        const auto inner = judgeWithExpat (value.data(), value.size(), fileLimits);
+        check (values.containsKey (key) == inner.readable, inner.readable ? "a usable XML value was dropped" : "an unusable XML value was kept");
+
+        if (inner.readable)
+        {
+            const auto kept = values.getValue (key, {}).toStdString();
+            check (judgeWithExpat (kept.data(), kept.size(), fileLimits).rootName == inner.rootName, "an XML value kept as other XML");
+        }
     }
-    check (contentOf (settingsFile().getSiblingFile (settingsFile().getFileName() + ".bad")) == bytes, "the unusable file was not kept");
-    check (SettingsFile (optionsSavedOnRequest()).getIntValue ("editorWidth") == 1234, "the new file does not hold the new value");
 }
-
-struct Fixture
-{
-    ScopedTemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static Fixture fixture;
+    static const ScopedTemporaryHome home;
 
-    // No bytes is no file, which the editor tests cover.
-    if (size == 0)
-        return 0;
-
-    ScopedSettingsFileRemoval::remove();
-    check (settingsFile().getParentDirectory().createDirectory(), "no settings folder");
-    check (settingsFile().replaceWithData (data, size), "could not write the input");
-
+    const auto values = SettingsFile::readValues (data, size, SettingsFile::maxFileBytes, false);
     const auto verdict = judgeWithExpat (reinterpret_cast<const char*> (data), size, fileLimits);
+    const auto usable = verdict.readable && namedAs (verdict.rootName, "PROPERTIES");
 
-    if (verdict.readable && juce::String::fromUTF8 (verdict.rootName.c_str()).equalsIgnoreCase ("PROPERTIES"))
-        checkUsable (verdict);
-    else
-        checkUnusable (juce::MemoryBlock (data, size));
+    check (values.has_value() == usable, usable ? "a usable file was refused" : "an unusable file was read");
+
+    if (values.has_value())
+        checkValues (verdict, *values);
 
     return 0;
 }

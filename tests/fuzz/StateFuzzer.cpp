@@ -2,14 +2,16 @@
 // crafted session file would carry them. After every input the processor must
 // hold values in range and on their grid. What the independent expat check
 // (ExpatOracle.h) finds unreadable, or not a state, must change nothing;
-// what it finds readable must be restored, and what the processor then saves
-// must restore to the same values.
+// what it finds readable must be restored: each parameter whose PARAM child
+// holds a plain number within range takes it, on its own grid, and what the
+// processor then saves must restore to the same values.
 
 #include "../support/ProcessorDriver.h"
 #include "../support/TemporaryHome.h"
 #include "ExpatOracle.h"
 #include "processor/PluginProcessor.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +73,38 @@ std::optional<std::string> unwrap (const std::uint8_t* data, std::size_t size)
     return text.substr (0, text.find ('\0'));
 }
 
+/** The value a well-formed state document gives the parameter: that of the
+    first PARAM child naming it (the one the framework binds), snapped to
+    the parameter's grid, when it is a plain decimal number within range.
+    Nothing when the document makes no such claim. */
+std::optional<float> claimedValue (const ExpatVerdict& verdict, const Processor& processor, const char* id)
+{
+    for (const auto& [name, attributes] : verdict.children)
+    {
+        const auto named = attributes.find ("id");
+
+        if (name != "PARAM" || named == attributes.end() || named->second != id)
+            continue;
+
+        const auto text = attributes.find ("value");
+
+        if (text == attributes.end() || text->second.empty() || text->second.find_first_not_of ("0123456789.+-eE") != std::string::npos)
+            return std::nullopt;
+
+        errno = 0;
+        char* end = nullptr;
+        const auto value = std::strtod (text->second.c_str(), &end);
+        const auto& range = dynamic_cast<const juce::RangedAudioParameter*> (processor.parameters.getParameter (id))->getNormalisableRange();
+
+        if (errno == ERANGE || *end != '\0' || end == text->second.c_str() || value < range.start || value > range.end)
+            return std::nullopt;
+
+        return range.snapToLegalValue (static_cast<float> (value));
+    }
+
+    return std::nullopt;
+}
+
 struct Fixture
 {
     ScopedTemporaryHome home;
@@ -100,11 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto text = unwrap (data, size);
     const auto verdict = text.has_value() ? judgeWithExpat (text->data(), text->size(), stateLimits) : ExpatVerdict {};
 
-    if (! verdict.readable || ! juce::String::fromUTF8 (verdict.rootName.c_str()).equalsIgnoreCase ("PARAMETERS"))
+    if (! verdict.readable || ! namedAs (verdict.rootName, "PARAMETERS"))
     {
         check (savedState (processor) == before, "unreadable input changed the state");
         return 0;
     }
+
+    // A good state is applied, not refused.
+    for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
+        if (const auto claimed = claimedValue (verdict, processor, id))
+            check (std::abs (real (processor, id) - *claimed) <= 1.0e-3f, "a good state's value was not restored");
 
     // Restored: the document's root is the state's root now, and what the
     // processor saves restores to the same values.
