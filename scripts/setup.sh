@@ -17,6 +17,8 @@ runPackages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl-dev libjack-jackd2-dev lv2-dev libexpat1-dev zlib1g-dev libpng-dev libjpeg-dev
+    # the package's library dependencies (CPack finds the binaries with file)
+    file
     # a compiler cache, picked up by CMake when present
     ccache
 )
@@ -27,6 +29,9 @@ testPackages=(
     lilv-utils jalv jackd2
     # the package checks
     lintian desktop-file-utils appstream
+    # building pluginval against Debian's JUCE (its LADSPA host, the codecs
+    # Debian's JUCE links) and fetching its source where ../shared is missing
+    ladspa-sdk libflac-dev libvorbis-dev libogg-dev curl ca-certificates
     # clang with its runtimes, symbolizer and LLVM's C++ library: the
     # sanitizer, fuzzing and libc++ builds
     clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev

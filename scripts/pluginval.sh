@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Validates the shipped plug-ins (a build without tests, as scripts/run.sh
+# makes it, in build-run/) with pluginval at strictness 10, the VST3 and the
+# LV2; then once more with --randomise, where only the framework-level
+# failure of "Plugin state restoration" is allowed (recorded in the output).
+#
+# pluginval is built from source against Debian's JUCE: from the archive in
+# ../shared/pluginval when it is there, else from the pinned upstream
+# download, either way checked against the pinned SHA-256 of its files, and
+# patched with scripts/pluginval-debian-juce.patch.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+# pluginval at commit b107dd2 (1.0.3 with LV2 hosting). The SHA-256 is that
+# of the unpacked tree's file list with each file's SHA-256 (treeDigest),
+# which the shared archive and the upstream tarball have alike.
+commit="b107dd2"
+url="https://github.com/Tracktion/pluginval/archive/$commit.tar.gz"
+treeSha256="a7643f5a42ec1d0bf73036dbb778605a2280834e17a7cb8e90e82472b0340420"
+sharedArchive="../shared/pluginval/pluginval-$commit.tar.xz"
+
+toolDir="${ZENTHAR_PLUGINVAL_DIR:-build-pluginval}"
+source="$toolDir/pluginval-$commit"
+shippedDir="${ZENTHAR_SHIPPED_BUILD_DIR:-build-run}"
+lv2Uri="https://quandrel.audio/plugins/zenthar-calculator"
+
+treeDigest() {
+    (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) | sha256sum | cut -d' ' -f1
+}
+
+unpackSource() {
+    [ -f "$source/.unpacked" ] && return 0
+    rm -rf "$source"
+    mkdir -p "$source"
+
+    if [ -f "$sharedArchive" ]; then
+        tar -xJf "$sharedArchive" -C "$source" --strip-components=1
+    else
+        echo "pluginval: no $sharedArchive; downloading $url"
+        curl -fsSL "$url" -o "$toolDir/pluginval.tar.gz"
+        tar -xzf "$toolDir/pluginval.tar.gz" -C "$source" --strip-components=1
+        rm -f "$toolDir/pluginval.tar.gz"
+    fi
+
+    local digest
+    digest="$(treeDigest "$source")"
+    if [ "$digest" != "$treeSha256" ]; then
+        echo "pluginval: the source's SHA-256 is $digest, not the pinned $treeSha256" >&2
+        exit 1
+    fi
+
+    patch -p1 -d "$source" < scripts/pluginval-debian-juce.patch
+    touch "$source/.unpacked"
+}
+
+buildPluginval() {
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    # Not our code: its warnings (and the framework's, built its way) stay out of the log.
+    cmake -S "$source" -B "$toolDir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DPLUGINVAL_FETCH_JUCE=OFF "${launcher[@]}" -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w \
+        -DCMAKE_CXX_STANDARD_LIBRARIES="$(pkg-config --libs flac vorbis vorbisenc vorbisfile ogg)" >/dev/null
+    cmake --build "$toolDir/build" --target pluginval
+}
+
+buildShipped() {
+    cmake -S . -B "$shippedDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$shippedDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2
+}
+
+# Runs pluginval on one plug-in; its output goes to the log given.
+validate() {
+    local log="$1"
+    shift
+    bash scripts/with-display.sh "$toolDir/build/pluginval_artefacts/Release/pluginval" \
+        --strictness-level 10 --timeout-ms 120000 "$@" >"$log" 2>&1
+}
+
+# The tests that failed in a pluginval log, one a line.
+failedTests() {
+    awk '/^Starting tests? in: / { sub(/^Starting tests? in: /, ""); sub(/\.\.\.$/, ""); current = $0 }
+         /^!!! Test [0-9]+ failed/ { print current }' "$1" | sort -u
+}
+
+unpackSource
+buildPluginval
+buildShipped
+
+vst3="$PWD/$shippedDir/ZentharCalculator_artefacts/Release/VST3/Zenthar Calculator.vst3"
+logs="$toolDir/logs"
+mkdir -p "$logs"
+# A private HOME: pluginval's own settings, and the LV2 bundle where the
+# framework's LV2 host looks (~/.lv2; it does not read LV2_PATH).
+HOME="$(mktemp -d)"
+export HOME
+mkdir -p "$HOME/.lv2"
+cp -R "$shippedDir/ZentharCalculator_artefacts/Release/LV2/Zenthar Calculator.lv2" "$HOME/.lv2/"
+failures=0
+
+for format in VST3 LV2; do
+    plugin="$vst3"
+    [ "$format" = LV2 ] && plugin="$lv2Uri"
+
+    if validate "$logs/$format.txt" --validate "$plugin"; then
+        echo "pluginval: $format passes at strictness 10"
+    else
+        cat "$logs/$format.txt"
+        echo "pluginval: $format FAILS at strictness 10" >&2
+        failures=$((failures + 1))
+    fi
+
+    if validate "$logs/$format-randomised.txt" --randomise --validate "$plugin"; then
+        echo "pluginval: $format passes at strictness 10 in random order"
+        continue
+    fi
+
+    failed="$(failedTests "$logs/$format-randomised.txt")"
+    if [ "$failed" = "pluginval / Plugin state restoration" ]; then
+        echo "pluginval: $format in random order: known framework-level failure recorded:"
+        grep -A3 '^!!! Test' "$logs/$format-randomised.txt" | sed 's/^/    /'
+    else
+        cat "$logs/$format-randomised.txt"
+        echo "pluginval: $format FAILS in random order: ${failed:-no failed test named}" >&2
+        failures=$((failures + 1))
+    fi
+done
+
+rm -rf "$HOME"
+[ "$failures" -eq 0 ] || exit 1
