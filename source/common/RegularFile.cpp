@@ -105,7 +105,7 @@ namespace
     }
 
     /** A file name's stem and extension, split at its last dot as the
-    framework splits them (a name starting with its only dot has none). */
+        framework splits them (a name starting with its only dot has none). */
     std::pair<std::string, std::string> splitExtension (const std::string& name)
     {
         const auto dot = name.rfind ('.');
@@ -122,7 +122,7 @@ namespace
     }
 
     /** The target of a symbolic link, as the system reads it: relative to the
-    link's folder unless absolute. Empty when it cannot be read. */
+        link's folder unless absolute. Empty when it cannot be read. */
     std::string linkTarget (const std::string& link)
     {
         std::string target (PATH_MAX, '\0');
@@ -199,8 +199,8 @@ namespace
     };
 
     /** Gives the file the new name without ever replacing what has it: as a
-    second name (a hard link) where the file system has them, else by a
-    rename to a name that is free now. */
+        second name (a hard link) where the file system has them, else by a
+        rename to a name that is free now. */
     Renamed renameWithoutReplacing (const std::string& path, const std::string& newName)
     {
         if (::link (path.c_str(), newName.c_str()) == 0)
