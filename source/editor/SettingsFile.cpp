@@ -94,9 +94,21 @@ std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data,
     juce::StringPairArray values (ignoreCaseOfKeys);
 
     for (const auto* element : xml->getChildWithTagNameIterator (valueTag))
-        if (const auto value = valueOf (*element); value.has_value() && element->hasAttribute (nameAttribute))
-            if (const auto checked = checkedValue (*value, limits))
-                values.set (element->getStringAttribute (nameAttribute), *checked);
+    {
+        const auto value = valueOf (*element);
+
+        if (! value.has_value() || ! element->hasAttribute (nameAttribute))
+            continue;
+
+        // The last value of a name counts, as the framework reads it; an XML
+        // value that is refused takes the name with it.
+        const auto name = element->getStringAttribute (nameAttribute);
+
+        if (const auto checked = checkedValue (*value, limits))
+            values.set (name, *checked);
+        else
+            values.remove (juce::StringRef (name));
+    }
 
     return values;
 }

@@ -197,9 +197,10 @@ int ZentharCalculatorAudioProcessor::readWholeNumber (const juce::var& value, in
 
 void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree& restored) const
 {
-    // The framework binds a parameter to the first child whose "id" names it,
-    // whatever the child's type, and takes its "value" as it stands. Only PARAM
-    // children may set a parameter, and only with a finite value within range.
+    // The framework sets a parameter from every child whose "id" names it,
+    // in turn (the last one wins), whatever the child's type, and takes its
+    // "value" as it stands. Only PARAM children may set a parameter, and
+    // only with a finite value within range.
     for (auto i = restored.getNumChildren(); --i >= 0;)
     {
         auto child = restored.getChild (i);

@@ -557,6 +557,14 @@ TEST (SettingsFileValues, ValuesHoldingXmlAreReadByTheOutsideReader)
         else
             EXPECT_FALSE (values->containsKey ("audioSetup")) << "dropped";
     }
+
+    // A name's last value counts, as the framework reads the file: a refused
+    // one does not let an earlier good one through.
+    const std::string twice = "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&lt;a/&gt;\"/>"
+                              "<VALUE name=\"audioSetup\" val=\"&lt;a&gt;&lt;?x?&gt;&lt;/a&gt;\"/></PROPERTIES>";
+    const auto values = SettingsFile::readValues (twice.data(), twice.size(), SettingsFile::maxFileBytes, false);
+    ASSERT_TRUE (values.has_value());
+    EXPECT_FALSE (values->containsKey ("audioSetup"));
 }
 
 TEST_F (SettingsFileSystem, TheStandaloneAppsAudioSetupRoundTrips)

@@ -2,8 +2,8 @@
 // crafted session file would carry them. After every input the processor must
 // hold values in range and on their grid. What the independent expat check
 // (ExpatOracle.h) finds unreadable, or not a state, must change nothing;
-// what it finds readable must be restored: each parameter whose PARAM child
-// holds a plain number within range takes it, on its own grid, and what the
+// what it finds readable must be restored: each parameter whose (last) PARAM
+// child holds a plain number within range takes it, on its own grid, and what the
 // processor then saves must restore to the same values.
 
 #include "../support/ProcessorDriver.h"
@@ -74,35 +74,33 @@ std::optional<std::string> unwrap (const std::uint8_t* data, std::size_t size)
 }
 
 /** The value a well-formed state document gives the parameter: that of the
-    first PARAM child naming it (the one the framework binds), snapped to
-    the parameter's grid, when it is a plain decimal number within range.
-    Nothing when the document makes no such claim. */
+    last PARAM child naming it (the framework's value-tree state sets the
+    parameter from each such child in turn), snapped to the parameter's grid,
+    when it is a plain decimal number within range. Nothing when the
+    document makes no such claim. */
 std::optional<float> claimedValue (const ExpatVerdict& verdict, const Processor& processor, const char* id)
 {
+    const std::map<std::string, std::string>* last = nullptr;
+
     for (const auto& [name, attributes] : verdict.children)
-    {
-        const auto named = attributes.find ("id");
+        if (const auto named = attributes.find ("id"); name == "PARAM" && named != attributes.end() && named->second == id)
+            last = &attributes;
 
-        if (name != "PARAM" || named == attributes.end() || named->second != id)
-            continue;
+    const auto text = last != nullptr ? last->find ("value") : std::map<std::string, std::string>::const_iterator();
 
-        const auto text = attributes.find ("value");
+    if (last == nullptr || text == last->end() || text->second.empty()
+        || text->second.find_first_not_of ("0123456789.+-eE") != std::string::npos)
+        return std::nullopt;
 
-        if (text == attributes.end() || text->second.empty() || text->second.find_first_not_of ("0123456789.+-eE") != std::string::npos)
-            return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const auto value = std::strtod (text->second.c_str(), &end);
+    const auto& range = dynamic_cast<const juce::RangedAudioParameter*> (processor.parameters.getParameter (id))->getNormalisableRange();
 
-        errno = 0;
-        char* end = nullptr;
-        const auto value = std::strtod (text->second.c_str(), &end);
-        const auto& range = dynamic_cast<const juce::RangedAudioParameter*> (processor.parameters.getParameter (id))->getNormalisableRange();
+    if (errno == ERANGE || *end != '\0' || end == text->second.c_str() || value < range.start || value > range.end)
+        return std::nullopt;
 
-        if (errno == ERANGE || *end != '\0' || end == text->second.c_str() || value < range.start || value > range.end)
-            return std::nullopt;
-
-        return range.snapToLegalValue (static_cast<float> (value));
-    }
-
-    return std::nullopt;
+    return range.snapToLegalValue (static_cast<float> (value));
 }
 
 struct Fixture
