@@ -29,12 +29,12 @@ struct ExpatVerdict
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> children;
 };
 
-/** The framework's rule for an element's name (XmlElement::hasTagName): the
-    same ignoring case, or the same after a namespace prefix. */
+/** The framework's rule for an element's name (XmlElement::hasTagName, and
+    so getChildWithTagNameIterator): the same, ignoring case. A namespace
+    prefix makes another name. */
 inline bool namedAs (const std::string& name, const char* wanted)
 {
-    const auto tag = juce::String::fromUTF8 (name.c_str(), static_cast<int> (name.size()));
-    return tag.equalsIgnoreCase (wanted) || tag.fromLastOccurrenceOf (":", false, false) == wanted;
+    return juce::String::fromUTF8 (name.c_str(), static_cast<int> (name.size())).equalsIgnoreCase (wanted);
 }
 
 struct OracleLimits
