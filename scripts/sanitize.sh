@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the unit and host tests with the address and undefined behaviour
-# sanitizers and runs them; then builds the unit tests with the thread
-# sanitizer and runs the tests where threads meet (the editor size against
-# state saves and restores). Any report fails the script.
+# sanitizers and runs them; then builds the tests where threads meet (the
+# editor size against state saves and restores) with the thread sanitizer
+# and runs them. Any report fails the script.
 #
 # Usage: scripts/sanitize.sh [address|thread]   (both when not given)
 set -euo pipefail
@@ -45,11 +45,10 @@ runAddressLane() {
 runThreadLane() {
     local buildDir="${ZENTHAR_TSAN_BUILD_DIR:-build-tsan}"
     configureSanitizedBuild "$buildDir" thread -DZENTHAR_BUILD_TESTS=ON
-    cmake --build "$buildDir" --target zenthar_tests
+    cmake --build "$buildDir" --target zenthar_concurrency_tests
 
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
-        bash scripts/with-display.sh "$buildDir/tests/zenthar_tests" \
-        --gtest_filter='EditorSizeConcurrency.*'
+        bash scripts/with-display.sh "$buildDir/tests/zenthar_concurrency_tests"
 }
 
 for lane in $lanes; do
