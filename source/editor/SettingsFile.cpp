@@ -16,17 +16,38 @@ const juce::String fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("n
 constexpr int maxDepth = 8;
 constexpr int maxAttributesPerElement = 16;
 
-/** The value a VALUE element holds, as the framework's reader takes it: its
-    "val" attribute, or else its first child element as single-line XML. */
-std::optional<juce::String> valueOf (const juce::XmlElement& element)
+/** Whether an element, or one inside it, holds both text and elements. */
+bool mixesTextAndElements (const juce::XmlElement& element)
 {
-    if (element.hasAttribute (valueAttribute))
-        return element.getStringAttribute (valueAttribute);
+    bool text = false, elements = false;
 
-    if (const auto* child = element.getFirstChildElement())
-        return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            text = true;
+            continue;
+        }
 
-    return std::nullopt;
+        elements = true;
+
+        if (mixesTextAndElements (*child))
+            return true;
+    }
+
+    return text && elements;
+}
+
+/** An XML value as the framework writes one (PropertySet::setValue): on one
+    line, without a header. Nothing for XML that mixes text and elements,
+    which the framework's single-line writer cannot write: after a text node
+    it reaches for a line ending it does not have (a null pointer). */
+std::optional<juce::String> singleLineText (const juce::XmlElement& element)
+{
+    if (mixesTextAndElements (element))
+        return std::nullopt;
+
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 /** A value written by setValue (key, xml) holds XML, which the framework's
@@ -38,11 +59,21 @@ std::optional<juce::String> checkedValue (const juce::String& value, const Outsi
         return value;
 
     const auto xml = OutsideXml::parse (value.toRawUTF8(), value.getNumBytesAsUTF8(), limits);
+    return xml != nullptr ? singleLineText (*xml) : std::nullopt;
+}
 
-    if (xml == nullptr)
-        return std::nullopt;
+/** The value a VALUE element holds: its "val" attribute, checked, or else
+    its first child element as single-line XML. Empty when it holds neither,
+    an empty optional inside when what it holds is refused. */
+std::optional<std::optional<juce::String>> valueOf (const juce::XmlElement& element, const OutsideXml::Limits& limits)
+{
+    if (element.hasAttribute (valueAttribute))
+        return checkedValue (element.getStringAttribute (valueAttribute), limits);
 
-    return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    if (const auto* child = element.getFirstChildElement())
+        return singleLineText (*child);
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -95,17 +126,17 @@ std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data,
 
     for (const auto* element : xml->getChildWithTagNameIterator (valueTag))
     {
-        const auto value = valueOf (*element);
+        const auto value = valueOf (*element, limits);
 
         if (! value.has_value() || ! element->hasAttribute (nameAttribute))
             continue;
 
-        // The last value of a name counts, as the framework reads it; an XML
-        // value that is refused takes the name with it.
+        // The last value of a name counts, as the framework reads it; a value
+        // that is refused takes the name with it.
         const auto name = element->getStringAttribute (nameAttribute);
 
-        if (const auto checked = checkedValue (*value, limits))
-            values.set (name, *checked);
+        if (value->has_value())
+            values.set (name, **value);
         else
             values.remove (juce::StringRef (name));
     }

@@ -539,6 +539,10 @@ TEST (SettingsFileValues, ValuesHoldingXmlAreReadByTheOutsideReader)
         { "a processing instruction", "&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;", std::nullopt },
         { "malformed", "&lt;a&gt;&lt;b&gt;&lt;/a&gt;", std::nullopt },
         { "too deep", "&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a&gt;&lt;a/&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;&lt;/a&gt;", std::nullopt },
+        { "text, then an element holding one", "&lt;a&gt;t&lt;b&gt;&lt;c/&gt;&lt;/b&gt;&lt;/a&gt;", std::nullopt },
+        { "text, then an element with long attributes",
+          "&lt;a&gt;t&lt;b one=&quot;" + std::string (40, 'x') + "&quot; two=&quot;" + std::string (40, 'y') + "&quot;/&gt;&lt;/a&gt;",
+          std::nullopt },
         { "text with a bracket", "a &lt;b&gt;", "a <b>" },
         { "a number", "1200", "1200" },
     };
@@ -557,6 +561,14 @@ TEST (SettingsFileValues, ValuesHoldingXmlAreReadByTheOutsideReader)
         else
             EXPECT_FALSE (values->containsKey ("audioSetup")) << "dropped";
     }
+
+    // The framework's single-line writer cannot write XML that mixes text and
+    // elements (it writes a null line ending): such a value held as an
+    // element is refused too.
+    const std::string mixed = "<PROPERTIES><VALUE name=\"audioSetup\"><a>t<b><c/></b></a></VALUE></PROPERTIES>";
+    const auto mixedValues = SettingsFile::readValues (mixed.data(), mixed.size(), SettingsFile::maxFileBytes, false);
+    ASSERT_TRUE (mixedValues.has_value());
+    EXPECT_FALSE (mixedValues->containsKey ("audioSetup"));
 
     // A name's last value counts, as the framework reads the file: a refused
     // one does not let an earlier good one through.

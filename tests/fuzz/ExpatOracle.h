@@ -25,6 +25,9 @@ struct ExpatVerdict
     /** Names of VALUE children without a "val", whose value the framework
         would take from their content instead. */
     std::set<std::string> valuesFromContent;
+    /** Whether an element holds both text (not only white space, which the
+        framework drops) and elements. */
+    bool mixedContent = false;
     /** The root's child elements in order: name and attributes. */
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> children;
 };
@@ -55,6 +58,18 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
         OracleLimits limits;
         int depth = 0;
         bool refused = false;
+        /** Per open element: holds text, holds elements. */
+        std::vector<std::pair<bool, bool>> content;
+        std::string pendingText;
+
+        /** Text between two tags counts once the next tag comes. */
+        void flushText()
+        {
+            if (! content.empty() && juce::String::fromUTF8 (pendingText.data(), static_cast<int> (pendingText.size())).containsNonWhitespaceChars())
+                content.back().first = true;
+
+            pendingText.clear();
+        }
     } scan { {}, limits };
 
     if (size == 0 || size > limits.maxBytes)
@@ -72,6 +87,12 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
             auto& s = *static_cast<Scan*> (user);
             int count = 0;
             const auto isRoot = ++s.depth == 1;
+            s.flushText();
+
+            if (! s.content.empty())
+                s.content.back().second = true;
+
+            s.content.emplace_back (false, false);
             std::map<std::string, std::string> found;
 
             for (auto* a = attributes; *a != nullptr; a += 2, ++count)
@@ -101,7 +122,16 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
                     s.verdict.valuesFromContent.insert (found["name"]);
             }
         },
-        [] (void* user, const XML_Char*) { --static_cast<Scan*> (user)->depth; });
+        [] (void* user, const XML_Char*) {
+            auto& s = *static_cast<Scan*> (user);
+            --s.depth;
+            s.flushText();
+            s.verdict.mixedContent |= s.content.back().first && s.content.back().second;
+            s.content.pop_back();
+        });
+    XML_SetCharacterDataHandler (parser, [] (void* user, const XML_Char* text, int length) {
+        static_cast<Scan*> (user)->pendingText.append (text, static_cast<std::size_t> (length));
+    });
     XML_SetXmlDeclHandler (parser, [] (void* user, const XML_Char*, const XML_Char* encoding, int) {
         if (encoding != nullptr && juce::String (encoding).compareIgnoreCase ("UTF-8") != 0)
             static_cast<Scan*> (user)->refused = true;

@@ -2,8 +2,8 @@
 // read as the settings file reads what it finds (in memory: what the file
 // system may hold at the path is the file tests' business). What the
 // independent expat check (ExpatOracle.h) finds usable must give its values,
-// a value holding XML only when expat finds that XML usable too; anything
-// else must give no values at all.
+// a value holding XML only when expat finds that XML usable too (and it does
+// not mix text and elements); anything else must give no values at all.
 
 #include "../support/TemporaryHome.h"
 #include "ExpatOracle.h"
@@ -48,10 +48,12 @@ void checkValues (const ExpatVerdict& verdict, const juce::StringPairArray& valu
             continue;
         }
 
+        // Kept only when readable and writable on one line by the framework.
         const auto inner = judgeWithExpat (value.data(), value.size(), fileLimits);
-        check (values.containsKey (key) == inner.readable, inner.readable ? "a usable XML value was dropped" : "an unusable XML value was kept");
+        const auto usable = inner.readable && ! inner.mixedContent;
+        check (values.containsKey (key) == usable, usable ? "a usable XML value was dropped" : "an unusable XML value was kept");
 
-        if (inner.readable)
+        if (usable)
         {
             const auto kept = values.getValue (key, {}).toStdString();
             check (judgeWithExpat (kept.data(), kept.size(), fileLimits).rootName == inner.rootName, "an XML value kept as other XML");
