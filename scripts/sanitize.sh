@@ -23,13 +23,15 @@ suppressions="$PWD/tests/sanitizers"
 runAddressLane() {
     local buildDir="${ZENTHAR_ASAN_BUILD_DIR:-build-asan}"
     # The fuzzer shares this build, so fuzzing after it compiles nothing new.
+    # The Standalone app is built too, though no test here runs it: this is
+    # the libc++ build, and every shipped target must compile with it.
     configureAddressBuild "$buildDir"
-    cmake --build "$buildDir" --target zenthar_tests zenthar_file_tests zenthar_host_tests
+    cmake --build "$buildDir" --target zenthar_tests zenthar_file_tests zenthar_host_tests ZentharCalculator_Standalone
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-    # The GUI and package tests need the Standalone app, which this lane does
-    # not build; the LV2 tool tests run next, with the runtime preloaded.
+    # The GUI and package tests run in the other lanes; the LV2 tool tests
+    # run next, with the runtime preloaded.
     bash scripts/with-display.sh ctest --test-dir "$buildDir" --output-on-failure --timeout 900 \
         -E '^(gui_|host\.lv2\.|host\.package\.)'
 
