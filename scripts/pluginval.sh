@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Validates the shipped plug-ins (a build without tests, as scripts/run.sh
-# makes it, in build-run/) with pluginval at strictness 10, the VST3 and the
+# Validates the plug-ins with pluginval at strictness 10, the VST3 and the
 # LV2; then once more with --randomise, where only the framework-level
 # failure of "Plugin state restoration" is allowed (recorded in the output).
+#
+# The plug-ins are those of the test build (build/, ZENTHAR_BUILD_DIR), which
+# are the shipped ones: no compile command of a shipped target carries a
+# test-only definition (the CTest test build.shippedTargetsCarryNoTestDefinitions),
+# so CI compiles them once. A folder not yet configured gets a build without
+# tests, as scripts/run.sh makes it.
 #
 # pluginval is built from source against Debian's JUCE: from the archive in
 # ../shared/pluginval when it is there, else from the pinned upstream
@@ -23,7 +28,7 @@ sharedArchive="../shared/pluginval/pluginval-$commit.tar.xz"
 
 toolDir="${ZENTHAR_PLUGINVAL_DIR:-build-pluginval}"
 source="$toolDir/pluginval-$commit"
-shippedDir="${ZENTHAR_SHIPPED_BUILD_DIR:-build-run}"
+shippedDir="${ZENTHAR_BUILD_DIR:-build}"
 lv2Uri="https://quandrel.audio/plugins/zenthar-calculator"
 
 treeDigest() {
@@ -68,8 +73,10 @@ buildPluginval() {
 }
 
 buildShipped() {
-    cmake -S . -B "$shippedDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF >/dev/null
+    if [ ! -f "$shippedDir/CMakeCache.txt" ]; then
+        cmake -S . -B "$shippedDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF >/dev/null
+    fi
     cmake --build "$shippedDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2
 }
 
