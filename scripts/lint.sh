@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks every shell script of the project with shellcheck (settings in
-# .shellcheckrc: it follows the files that the scripts source) and every C++
-# file against .clang-format; checks the shipped code for standard library
-# features the Mac build cannot use.
+# .shellcheckrc: it follows the files that the scripts source), the scripts
+# the macOS CI runs against macOS's bash 3.2, the CI workflows with
+# actionlint and every C++ file against .clang-format; checks the shipped
+# code for standard library features the Mac build cannot use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,19 @@ bash scripts/setup.sh
 mapfile -t scripts < <(find scripts tests bench -name '*.sh' | sort; echo .ci/run)
 shellcheck "${scripts[@]}"
 echo "shellcheck: ${#scripts[@]} scripts clean"
+
+# The macOS CI's scripts use nothing macOS's /bin/bash (3.2) lacks; and the
+# check still finds each form it knows.
+bash scripts/check-bash32.sh scripts/mac-ci.sh
+fixture=tests/fixtures/bash4-forms.sh.txt
+expected=$(grep -vc '^#' "$fixture")
+found=$(bash scripts/check-bash32.sh "$fixture" 2>/dev/null | grep -c "^$fixture:" || true)
+if [ "$found" -ne "$expected" ]; then
+    echo "bash-3.2: found $found of the $expected forms in $fixture" >&2
+    exit 1
+fi
+
+bash scripts/actionlint.sh
 
 # Nothing in the shipped code that Apple's C++ library lacks at the Mac
 # build's deployment target; and the check still finds each feature it lists.
@@ -24,6 +38,6 @@ if [ "$found" -ne "$expected" ]; then
 fi
 
 # Every C++ file as .clang-format lays it out.
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' | grep -E '^(source|tests|bench|tools)/')
+mapfile -t sources < <(find source tests bench tools -name '*.cpp' -o -name '*.h' | sort)
 clang-format --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files formatted"
