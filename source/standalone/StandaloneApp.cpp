@@ -4,7 +4,7 @@
 // reads its settings file as carefully as the plug-in reads its own, prefers
 // a running JACK server, and gives its window the product's icon.
 
-#include "../editor/SettingsFile.h"
+#include "../common/SettingsFile.h"
 #include "StandaloneSettings.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

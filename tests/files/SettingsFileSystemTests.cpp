@@ -6,6 +6,7 @@
 #include "WriteFaults.h"
 #include "editor/PluginEditor.h"
 #include "standalone/StandaloneSettings.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -595,4 +597,185 @@ TEST_F (SettingsFileSystem, TheStandaloneAppsAudioSetupRoundTrips)
     const auto reread = target.open()->getXmlValue ("audioSetup");
     ASSERT_NE (reread, nullptr);
     EXPECT_TRUE (reread->isEquivalentTo (&setup, false));
+}
+
+TEST (SettingsFileValues, EachValueIsTakenAsTheFrameworksReaderTakesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string element;
+        std::optional<std::string> expected;
+    };
+
+    const Case cases[] {
+        { "an element before the val", "<VALUE name=\"v\" val=\"1200\"><a x=\"1\"/></VALUE>", "<a x=\"1\"/>" },
+        { "the val", "<VALUE name=\"v\" val=\"1200\"/>", "1200" },
+        { "neither: empty", "<VALUE name=\"v\"/>", "" },
+        { "text before the val", "<VALUE name=\"v\" val=\"1\">2</VALUE>", "2" },
+        { "white space is nothing", "<VALUE name=\"v\" val=\"1\">\n  </VALUE>", "1" },
+        { "no name: passed over", "<VALUE val=\"1200\"/>", std::nullopt },
+        { "an empty name: passed over", "<VALUE name=\"\" val=\"1200\"/>", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = "<PROPERTIES>" + c.element + "</PROPERTIES>";
+        const auto values = SettingsFile::readValues (file.data(), file.size(), SettingsFile::maxFileBytes, false);
+        ASSERT_TRUE (values.has_value());
+
+        if (c.expected.has_value())
+            EXPECT_EQ (values->getValue ("v", "missing").toStdString(), *c.expected);
+        else
+            EXPECT_EQ (values->size(), 0);
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, TheOptionsGivenAreHonoured)
+{
+    using Options = juce::PropertiesFile::Options;
+    constexpr int unset = -2;
+    const auto lockName = "zenthar-settings-options-" + juce::String (::getpid());
+    juce::InterProcessLock lock (lockName);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Options&)> set;
+        bool reads, remembers, writtenAtOnce, writtenOnTimer, saved, sweeps;
+    };
+
+    // Each starts from the plug-in's options, saving on request only.
+    const Case cases[] {
+        { "as the plug-in sets them", [] (Options&) {}, true, true, false, false, true, true },
+        { "saved at once", [] (Options& o) { o.millisecondsBeforeSaving = 0; }, true, true, true, false, true, true },
+        { "saved a while after a change", [] (Options& o) { o.millisecondsBeforeSaving = 50; }, true, true, false, true, true, true },
+        { "never saved", [] (Options& o) { o.doNotSave = true; o.millisecondsBeforeSaving = 0; }, true, true, false, false, false, false },
+        { "binary", [] (Options& o) { o.storageFormat = juce::PropertiesFile::storeAsBinary; }, false, false, false, false, false, false },
+        { "compressed binary", [] (Options& o) { o.storageFormat = juce::PropertiesFile::storeAsCompressedBinary; }, false, false, false, false, false, false },
+        { "keys in any case", [] (Options& o) { o.ignoreCaseOfKeyNames = true; }, true, true, false, false, true, true },
+        { "a process lock", [&lock] (Options& o) { o.processLock = &lock; }, true, true, false, false, true, true },
+    };
+
+    const auto target = bothTargets()[0];
+    const auto path = target.path();
+    const auto stale = path.getSiblingFile (path.getFileNameWithoutExtension() + "_temp0123abcd.settings");
+    const auto written = [&path] { return contentOf (path).find ("1234") != std::string::npos; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clear();
+        put (path, goodSettings);
+        put (stale, "partial");
+        ASSERT_TRUE (stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+        auto options = target.options;
+        c.set (options);
+        SettingsFile settings (options, target.maxBytes);
+
+        const auto key = options.ignoreCaseOfKeyNames ? "EDITORWIDTH" : "editorWidth";
+        EXPECT_EQ (settings.getIntValue (key, unset), c.reads ? 1200 : unset);
+        EXPECT_EQ (settings.remembers(), c.remembers);
+        EXPECT_EQ (stale.exists(), ! c.sweeps);
+
+        settings.setValue ("editorWidth", 1234);
+        EXPECT_EQ (written(), c.writtenAtOnce);
+        EXPECT_EQ (pumpMessagesUntil (written, 500), c.writtenAtOnce || c.writtenOnTimer);
+
+        EXPECT_EQ (settings.saveIfNeeded(), c.saved);
+        EXPECT_EQ (written(), c.saved);
+
+        if (! c.saved)
+        {
+            EXPECT_EQ (contentOf (path), goodSettings) << "the file is left as it was";
+        }
+    }
+
+    juce::File ("/var/tmp").getChildFile (lockName).deleteFile();
+}
+
+namespace
+{
+/** In a child process, with system calls alone: takes the framework's
+    process lock of that name (a file in /var/tmp on Linux) and says so on
+    the pipe, waits a while, then does what it is given while still holding
+    the lock; exits with what that returns, which lets go of the lock. */
+pid_t holdLockInChild (const std::string& lockPath, int saysHeld, const std::function<int()>& whileHeld)
+{
+    const auto child = ::fork();
+
+    if (child != 0)
+        return child;
+
+    const auto fd = ::open (lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock whole
+    {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+
+    if (fd < 0 || ::fcntl (fd, F_SETLKW, &whole) != 0 || ::write (saysHeld, "x", 1) != 1)
+        ::_exit (100);
+
+    ::usleep (300 * 1000);
+    ::_exit (whileHeld());
+}
+
+int exitCodeOf (pid_t child)
+{
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 200;
+}
+} // namespace
+
+TEST_F (SettingsFileSystem, AProcessLockGivenIsHeldWhileReadingAndSaving)
+{
+    const auto target = bothTargets()[0];
+    const auto path = pathOf (target.path());
+    const auto lockName = "zenthar-settings-lock-" + std::to_string (::getpid());
+    const auto lockPath = "/var/tmp/" + lockName;
+    juce::InterProcessLock lock (lockName);
+    auto options = target.options;
+    options.processLock = &lock;
+
+    int pipeEnds[2] {};
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+    char said = 0;
+
+    // Another process writes the file while it holds the lock: the file is
+    // read once it lets go, with what it wrote.
+    const auto temporary = path + ".child";
+    const auto writer = holdLockInChild (lockPath, pipeEnds[1], [&] {
+        const auto out = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const auto wrote = out >= 0 && ::write (out, goodSettings.data(), goodSettings.size()) == static_cast<ssize_t> (goodSettings.size());
+        return wrote && ::close (out) == 0 && ::rename (temporary.c_str(), path.c_str()) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ (::read (pipeEnds[0], &said, 1), 1);
+
+    SettingsFile settings (options, target.maxBytes);
+    EXPECT_EQ (settings.getIntValue ("editorWidth"), 1200) << "read while another process held the lock";
+    EXPECT_EQ (exitCodeOf (writer), 0);
+
+    // A save waits until the other process lets go: while it holds the lock
+    // the file stays as it was.
+    const auto reader = holdLockInChild (lockPath, pipeEnds[1], [&] {
+        char bytes[4096];
+        const auto in = ::open (path.c_str(), O_RDONLY);
+        const auto size = in >= 0 ? ::read (in, bytes, sizeof (bytes)) : -1;
+        return size == static_cast<ssize_t> (goodSettings.size()) && goodSettings.compare (0, goodSettings.size(), bytes, static_cast<std::size_t> (size)) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ (::read (pipeEnds[0], &said, 1), 1);
+
+    settings.setValue ("editorWidth", 1234);
+    EXPECT_TRUE (settings.saveIfNeeded());
+    EXPECT_EQ (exitCodeOf (reader), 0) << "saved while another process held the lock";
+    EXPECT_NE (contentOf (target.path()).find ("1234"), std::string::npos);
+
+    ::close (pipeEnds[0]);
+    ::close (pipeEnds[1]);
+    ::unlink (lockPath.c_str());
 }

@@ -22,8 +22,8 @@ struct ExpatVerdict
     std::map<std::string, std::string> rootAttributes;
     /** name -> val of the root's VALUE children, the last one winning. */
     std::map<std::string, std::string> values;
-    /** Names of VALUE children without a "val", whose value the framework
-        would take from their content instead. */
+    /** Names of VALUE children holding text or elements, whose value the
+        framework takes from the first of them instead of "val". */
     std::set<std::string> valuesFromContent;
     /** Whether an element holds both text (not only white space, which the
         framework drops) and elements. */
@@ -61,6 +61,8 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
         /** Per open element: holds text, holds elements. */
         std::vector<std::pair<bool, bool>> content;
         std::string pendingText;
+        /** The name of the VALUE element open at depth 2, if it has one. */
+        std::string openValueName;
 
         /** Text between two tags counts once the next tag comes. */
         void flushText()
@@ -114,12 +116,15 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
                 s.verdict.children.emplace_back (name, found);
             }
 
-            if (s.depth == 2 && namedAs (name, "VALUE") && found.count ("name") != 0)
+            // A named VALUE's value is its "val" (empty without one), unless
+            // it holds something (text or an element), whose first piece the
+            // framework takes instead.
+            if (s.depth == 2)
             {
-                if (found.count ("val") != 0)
-                    s.verdict.values[found["name"]] = found["val"];
-                else
-                    s.verdict.valuesFromContent.insert (found["name"]);
+                s.openValueName = namedAs (name, "VALUE") ? found["name"] : std::string();
+
+                if (! s.openValueName.empty())
+                    s.verdict.values[s.openValueName] = found["val"];
             }
         },
         [] (void* user, const XML_Char*) {
@@ -127,6 +132,10 @@ inline ExpatVerdict judgeWithExpat (const char* data, std::size_t size, const Or
             --s.depth;
             s.flushText();
             s.verdict.mixedContent |= s.content.back().first && s.content.back().second;
+
+            if (s.depth == 1 && ! s.openValueName.empty() && (s.content.back().first || s.content.back().second))
+                s.verdict.valuesFromContent.insert (s.openValueName);
+
             s.content.pop_back();
         });
     XML_SetCharacterDataHandler (parser, [] (void* user, const XML_Char* text, int length) {

@@ -7,7 +7,7 @@
 
 #include "../support/TemporaryHome.h"
 #include "ExpatOracle.h"
-#include "editor/SettingsFile.h"
+#include "common/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdio>

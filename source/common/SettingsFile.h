@@ -5,7 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include "../common/RegularFile.h"
+#include "RegularFile.h"
 
 #include <optional>
 
@@ -36,7 +36,17 @@
     Temporary files (of this writer or the framework's) that an interrupted
     save left behind are swept when the file is opened: regular files only,
     older than a minute. Changes are saved a while after the last one, as the
-    options say, and on destruction. */
+    options say, and on destruction.
+
+    It honours the options as the framework's PropertiesFile does: the file
+    they name (getDefaultFile), ignoreCaseOfKeyNames, millisecondsBeforeSaving
+    (above 0: that long after the last change; 0: at once; below 0: only
+    when asked and on destruction), doNotSave (the file is read but nothing
+    is written, moved or swept), and processLock (held while the file is
+    read and while it is saved; when it cannot be had, nothing is read, or
+    the save fails). Of the storage formats it writes XML only: given
+    another, it refuses (an assertion in debug builds), reads and writes
+    nothing and says it does not remember. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -52,9 +62,13 @@ public:
         opened and has not been replaced by a good one yet. */
     bool isSetAside() const { return found == Found::unusable; }
 
-    /** False when what lies at the path is not a regular file of ours:
-        nothing is read or written there. */
-    bool remembers() const { return found != Found::notOurs; }
+    /** False when what lies at the path is not a regular file of ours, or
+        the options ask for a format it cannot write: nothing is read or
+        written there. */
+    bool remembers() const { return writesFormat (options.storageFormat) && found != Found::notOurs; }
+
+    /** Whether the file can be kept in this storage format: XML only. */
+    static bool writesFormat (juce::PropertiesFile::StorageFormat format) { return format == juce::PropertiesFile::storeAsXML; }
 
     /** The settings path, as the options give it. */
     const juce::File& getFile() const { return file; }
@@ -86,10 +100,13 @@ private:
     void timerCallback() override;
     void read();
     bool save();
+    /** The options' process lock, held until the result goes; null when they
+        give none. */
+    std::unique_ptr<juce::InterProcessLock::ScopedLockType> lockOtherProcesses() const;
 
+    const juce::PropertiesFile::Options options;
     const juce::File file;
     const juce::int64 maxBytes;
-    const int millisecondsBeforeSaving;
     bool needsWriting = false;
     Found found = Found::nothing;
     /** The unusable file as it was read, to be moved aside only if it is

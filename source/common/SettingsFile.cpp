@@ -5,7 +5,7 @@
 
 #include "SettingsFile.h"
 
-#include "../common/OutsideXml.h"
+#include "OutsideXml.h"
 
 namespace
 {
@@ -62,29 +62,32 @@ std::optional<juce::String> checkedValue (const juce::String& value, const Outsi
     return xml != nullptr ? singleLineText (*xml) : std::nullopt;
 }
 
-/** The value a VALUE element holds: its "val" attribute, checked, or else
-    its first child element as single-line XML. Empty when it holds neither,
-    an empty optional inside when what it holds is refused. */
-std::optional<std::optional<juce::String>> valueOf (const juce::XmlElement& element, const OutsideXml::Limits& limits)
+/** The value a VALUE element holds, taken as the framework's reader takes
+    it: its first child element as single-line XML, or else its "val"
+    attribute (empty when it has none), checked. Nothing when what it holds
+    is refused. */
+std::optional<juce::String> valueOf (const juce::XmlElement& element, const OutsideXml::Limits& limits)
 {
-    if (element.hasAttribute (valueAttribute))
-        return checkedValue (element.getStringAttribute (valueAttribute), limits);
-
     if (const auto* child = element.getFirstChildElement())
         return singleLineText (*child);
 
-    return std::nullopt;
+    return checkedValue (element.getStringAttribute (valueAttribute), limits);
 }
 } // namespace
 
 //==============================================================================
-SettingsFile::SettingsFile (const juce::PropertiesFile::Options& options, juce::int64 maxBytesToRead)
-    : PropertySet (options.ignoreCaseOfKeyNames)
-    , file (options.getDefaultFile())
+SettingsFile::SettingsFile (const juce::PropertiesFile::Options& fileOptions, juce::int64 maxBytesToRead)
+    : PropertySet (fileOptions.ignoreCaseOfKeyNames)
+    , options (fileOptions)
+    , file (fileOptions.getDefaultFile())
     , maxBytes (maxBytesToRead)
-    , millisecondsBeforeSaving (options.millisecondsBeforeSaving)
 {
-    read();
+    // Binary formats are not written here; the caller asked for something
+    // this class does not do.
+    jassert (writesFormat (options.storageFormat));
+
+    if (writesFormat (options.storageFormat))
+        read();
 }
 
 SettingsFile::~SettingsFile()
@@ -102,9 +105,9 @@ void SettingsFile::propertyChanged()
 {
     needsWriting = true;
 
-    if (millisecondsBeforeSaving > 0)
-        startTimer (millisecondsBeforeSaving);
-    else if (millisecondsBeforeSaving == 0)
+    if (options.millisecondsBeforeSaving > 0)
+        startTimer (options.millisecondsBeforeSaving);
+    else if (options.millisecondsBeforeSaving == 0)
         saveIfNeeded();
 }
 
@@ -126,17 +129,17 @@ std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data,
 
     for (const auto* element : xml->getChildWithTagNameIterator (valueTag))
     {
-        const auto value = valueOf (*element, limits);
+        // Values without a name are passed over, as the framework passes
+        // them over.
+        const auto name = element->getStringAttribute (nameAttribute);
 
-        if (! value.has_value() || ! element->hasAttribute (nameAttribute))
+        if (name.isEmpty())
             continue;
 
         // The last value of a name counts, as the framework reads it; a value
         // that is refused takes the name with it.
-        const auto name = element->getStringAttribute (nameAttribute);
-
-        if (value->has_value())
-            values.set (name, **value);
+        if (const auto value = valueOf (*element, limits))
+            values.set (name, *value);
         else
             values.remove (juce::StringRef (name));
     }
@@ -144,9 +147,23 @@ std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data,
     return values;
 }
 
+std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::lockOtherProcesses() const
+{
+    if (options.processLock == nullptr)
+        return {};
+
+    return std::make_unique<juce::InterProcessLock::ScopedLockType> (*options.processLock);
+}
+
 void SettingsFile::read()
 {
     using Outcome = RegularFile::Contents::Outcome;
+
+    const auto processLock = lockOtherProcesses();
+
+    if (processLock != nullptr && ! processLock->isLocked())
+        return;
+
     const auto resolved = RegularFile::resolve (file);
 
     if (resolved.kind == RegularFile::Resolved::Kind::notOurs)
@@ -155,7 +172,9 @@ void SettingsFile::read()
         return;
     }
 
-    RegularFile::sweepTemporaryFiles (resolved.path, staleTemporaryFileSeconds);
+    // What an interrupted save left is deleted only by a file that saves.
+    if (! options.doNotSave)
+        RegularFile::sweepTemporaryFiles (resolved.path, staleTemporaryFileSeconds);
 
     if (resolved.kind == RegularFile::Resolved::Kind::missing)
         return;
@@ -190,7 +209,12 @@ void SettingsFile::read()
 
 bool SettingsFile::save()
 {
-    if (found == Found::notOurs)
+    if (options.doNotSave || ! writesFormat (options.storageFormat) || found == Found::notOurs)
+        return false;
+
+    const auto processLock = lockOtherProcesses();
+
+    if (processLock != nullptr && ! processLock->isLocked())
         return false;
 
     // Looked at afresh: the path may lead elsewhere by now.
