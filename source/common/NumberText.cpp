@@ -1,7 +1,7 @@
-// Numbers as text: the leading-number readers, then the two-decimal writer.
-// Neither consults the process locale, which a host may have set to one
-// with a decimal comma, nor the framework's number conversion, which
-// overflows on long digit runs.
+// Numbers as text: the leading-number readers, the two-decimal writer, then
+// the whole-number reader for stored sizes. None of them consults the
+// process locale, which a host may have set to one with a decimal comma, nor
+// the framework's number conversion, which overflows on long digit runs.
 
 #include "NumberText.h"
 
@@ -231,5 +231,16 @@ juce::String formatTwoDecimals (double value)
     const auto hundredths = roundedHundredths (mantissa, -shift);
     const auto cents = hundredths % 100;
     return sign + std::to_string (hundredths / 100) + (cents < 10 ? ".0" : ".") + std::to_string (cents);
+}
+
+int readWholeNumber (const juce::var& value, int fallback)
+{
+    if (value.isInt())
+        return static_cast<int> (value);
+
+    if (! value.isString())
+        return fallback;
+
+    return readLeadingInt (value.toString()).value_or (fallback);
 }
 } // namespace NumberText

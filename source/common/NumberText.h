@@ -27,4 +27,10 @@ std::optional<int> readLeadingInt (const juce::String& text);
     no grouping, rounded to nearest, ties to even, on the exact binary value.
     Infinity and NaN read "inf", "-inf", "nan" and "-nan". */
 juce::String formatTwoDecimals (double value);
+
+/** A whole number as a session or the settings file stores it: an int, or
+    text that starts with a number that fits an int (readLeadingInt);
+    anything else gives the fallback. Never lets the framework convert the
+    text. */
+int readWholeNumber (const juce::var& value, int fallback);
 } // namespace NumberText

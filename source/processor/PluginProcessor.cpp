@@ -180,19 +180,8 @@ void ZentharCalculatorAudioProcessor::storeEditorSize (int width, int height)
 juce::Point<int> ZentharCalculatorAudioProcessor::getStoredEditorSize (juce::Point<int> fallback) const
 {
     const juce::ScopedLock lock (stateLock);
-    return { readWholeNumber (parameters.state.getProperty (editorWidthKey), fallback.x),
-             readWholeNumber (parameters.state.getProperty (editorHeightKey), fallback.y) };
-}
-
-int ZentharCalculatorAudioProcessor::readWholeNumber (const juce::var& value, int fallback)
-{
-    if (value.isInt())
-        return static_cast<int> (value);
-
-    if (! value.isString())
-        return fallback;
-
-    return NumberText::readLeadingInt (value.toString()).value_or (fallback);
+    return { NumberText::readWholeNumber (parameters.state.getProperty (editorWidthKey), fallback.x),
+             NumberText::readWholeNumber (parameters.state.getProperty (editorHeightKey), fallback.y) };
 }
 
 void ZentharCalculatorAudioProcessor::sanitiseParameterChildren (juce::ValueTree& restored) const
@@ -297,12 +286,7 @@ std::vector<ZentharCalculatorAudioProcessor::DisplayRow> ZentharCalculatorAudioP
 
 juce::String ZentharCalculatorAudioProcessor::formatCell (double ms, double hz)
 {
-    return formatTwoDecimals (ms) + " ms / " + formatTwoDecimals (hz) + " Hz";
-}
-
-juce::String ZentharCalculatorAudioProcessor::formatTwoDecimals (double value)
-{
-    return NumberText::formatTwoDecimals (value);
+    return NumberText::formatTwoDecimals (ms) + " ms / " + NumberText::formatTwoDecimals (hz) + " Hz";
 }
 
 //==============================================================================

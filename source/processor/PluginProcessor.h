@@ -68,10 +68,6 @@ public:
     /** "<ms> ms / <hz> Hz", both with two decimals. */
     static juce::String formatCell (double ms, double hz);
 
-    /** A number as fixed-point text with exactly two decimals, "." as the
-        decimal point and no grouping, whatever the process locale is. */
-    static juce::String formatTwoDecimals (double value);
-
     /** The host-tempo switch rule: on when the parameter is missing or its raw
         value is above 0.5. */
     static bool isSwitchOn (const std::atomic<float>* rawUseHost);
@@ -84,11 +80,6 @@ public:
     /** The editor size stored on the parameter state, each dimension falling
         back to the given one when the state has none. Guarded like the write. */
     juce::Point<int> getStoredEditorSize (juce::Point<int> fallback) const;
-
-    /** A whole number as a session or the settings file stores it: an int,
-        or text that starts with a number that fits an int; anything else
-        gives the fallback. Never lets the framework convert the text. */
-    static int readWholeNumber (const juce::var& value, int fallback);
 
     static constexpr const char* useHostId = "useHost";
     static constexpr const char* manualBpmId = "manualBpm";

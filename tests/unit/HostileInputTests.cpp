@@ -3,6 +3,7 @@
 // XML from outside is tested on its own first, then through the processor's
 // restore and the editor's settings file.
 
+#include "common/NumberText.h"
 #include "common/OutsideXml.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -528,5 +529,5 @@ TEST (HostileNumbers, WholeNumbersFromOutsideNeverOverflow)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ZentharCalculatorAudioProcessor::readWholeNumber (c.value, 7), c.expected) << c.value.toString();
+        EXPECT_EQ (NumberText::readWholeNumber (c.value, 7), c.expected) << c.value.toString();
 }

@@ -1,3 +1,4 @@
+#include "common/NumberText.h"
 #include "processor/PluginProcessor.h"
 #include "support/ExpectedTexts.h"
 #include "support/ScopedGermanLocale.h"
@@ -127,7 +128,7 @@ TEST (NumberText, TwoDecimalsRoundHalfToEven)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ZentharCalculatorAudioProcessor::formatTwoDecimals (c.value), juce::String (c.text)) << c.value;
+        EXPECT_EQ (NumberText::formatTwoDecimals (c.value), juce::String (c.text)) << c.value;
 }
 
 TEST (NumberText, CellsIgnoreACommaDecimalGroupingLocale)
