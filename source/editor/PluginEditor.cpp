@@ -1,10 +1,13 @@
 // The editor and everything it draws with, in this order: the palette and the
 // font factory; the two table models (timing rows, note chart); the look and
 // feel; the logo; the picture cache for the static layers; then the editor
-// itself: construction and the settings file, layout and the remembered
-// size, the refresh timer and view switching, the clipboard, and painting.
+// itself: construction and the settings file, layout (which hands every size
+// to the remembered size), the refresh timer and view switching, the
+// clipboard, and painting.
 
 #include "PluginEditor.h"
+
+#include "../common/NumberText.h"
 
 #include <BinaryData.h>
 
@@ -136,11 +139,7 @@ juce::Colour headerTitleColour (const juce::String& columnName, int columnId)
 }
 
 //==============================================================================
-TimingTableModel::TimingTableModel()
-    : labelFont (makeFont (15.5f, juce::Font::bold))
-    , valueFont (makeFont (15.0f, juce::Font::plain))
-{
-}
+TimingTableModel::TimingTableModel() = default;
 
 TimingTableModel::~TimingTableModel() = default;
 
@@ -188,7 +187,7 @@ void TimingTableModel::paintCell (juce::Graphics& g, int rowNumber, int columnId
     }
 
     g.setColour (colour);
-    g.setFont (isLabel ? labelFont : valueFont);
+    g.setFont (isLabel ? makeFont (15.5f, juce::Font::bold) : makeFont (15.0f, juce::Font::plain));
 
     const auto textArea = juce::Rectangle<int> (0, 0, width, height).reduced (isLabel ? 12 : 10, 4);
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, isLabel ? 2 : 1, 0.92f);
@@ -206,11 +205,7 @@ void TimingTableModel::addColumns (juce::TableHeaderComponent& header)
 }
 
 //==============================================================================
-NoteChartTableModel::NoteChartTableModel()
-    : noteFont (makeFont (15.5f, juce::Font::bold))
-    , frequencyFont (makeFont (13.6f, juce::Font::plain))
-{
-}
+NoteChartTableModel::NoteChartTableModel() = default;
 
 NoteChartTableModel::~NoteChartTableModel() = default;
 
@@ -242,16 +237,16 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     if (columnId == noteColumnId)
     {
         g.setColour (cyanBright.withAlpha ((juce::uint8) 0xf0));
-        g.setFont (noteFont);
+        g.setFont (makeFont (15.5f, juce::Font::bold));
         g.drawFittedText (noteNames()[(size_t) rowNumber], cell.reduced (12, 3), juce::Justification::centredLeft, 1, 0.88f);
     }
     else
     {
         const auto octave = columnId - firstOctaveColumnId;
-        const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? ZentharCalculatorAudioProcessor::formatTwoDecimals (noteFrequency (rowNumber, octave)) : juce::String();
+        const auto text = juce::isPositiveAndBelow (octave, numOctaves) ? NumberText::formatTwoDecimals (noteFrequency (rowNumber, octave)) : juce::String();
 
         g.setColour (juce::Colour (0xededf4ee));
-        g.setFont (frequencyFont);
+        g.setFont (makeFont (13.6f, juce::Font::plain));
         g.drawFittedText (text, cell.reduced (5, 3), juce::Justification::centred, 1, 0.88f);
     }
 
@@ -285,7 +280,7 @@ juce::String NoteChartTableModel::buildClipboardText() const
         text << noteNames()[(size_t) note];
 
         for (int octave = 0; octave < numOctaves; ++octave)
-            text << "\t" << ZentharCalculatorAudioProcessor::formatTwoDecimals (noteFrequency (note, octave));
+            text << "\t" << NumberText::formatTwoDecimals (noteFrequency (note, octave));
 
         text << "\n";
     }
@@ -301,7 +296,6 @@ const std::array<juce::String, NoteChartTableModel::numNotes>& NoteChartTableMod
 
 //==============================================================================
 ZentharLookAndFeel::ZentharLookAndFeel()
-    : headerFont (makeFont (15.5f, juce::Font::bold))
 {
     setColour (juce::Slider::thumbColourId, juce::Colour (0xff2be4dc));
     setColour (juce::Slider::trackColourId, juce::Colour (0xbf2be4dc));
@@ -419,7 +413,7 @@ void ZentharLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
     const auto isFirstColumn = columnId == firstColumnId;
 
     g.setColour (titleColour);
-    g.setFont (headerFont);
+    g.setFont (makeFont (15.5f, juce::Font::bold));
     g.drawFittedText (columnName, titleArea, isFirstColumn ? juce::Justification::centredLeft : juce::Justification::centred, 1);
 
     if (columnId > firstColumnId)
@@ -515,15 +509,7 @@ namespace
 constexpr int refreshPeriodMs = 66;
 constexpr int copyFeedbackDurationTicks = 18;
 constexpr double rowRebuildThresholdBpm = 0.001;
-constexpr int displayCeilingMargin = 70;
 constexpr int settingsSaveDelayMs = 500;
-
-// How long after the editor is created its window may still be coming up on
-// screen (see rememberSize): far longer than window systems take to map and
-// frame a window, short enough that a size set early is soon remembered.
-
-constexpr auto editorHeightKey = ZentharCalculatorAudioProcessor::editorHeightKey;
-constexpr auto editorWidthKey = ZentharCalculatorAudioProcessor::editorWidthKey;
 
 const juce::String copiedText ("COPIED");
 const juce::String chartHint ("Note Frequency Chart   |   A4 = 440 Hz   |   click banner/logo to return");
@@ -642,6 +628,7 @@ void markOpaqueParts (juce::TableListBox& table, bool opaque)
 ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (ZentharCalculatorAudioProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
+    , rememberedSize (*this, p, properties, initialised, sizeLimits)
 {
     setLookAndFeel (&lookAndFeel);
     setResizable (true, true);
@@ -649,17 +636,7 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     properties = std::make_unique<SettingsFile> (settingsFileOptions());
 
-    std::optional<int> userAreaHeight;
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        userAreaHeight = display->userArea.getHeight();
-
-    const auto fileValue = [this] (const char* key, int fallback) {
-        return properties != nullptr ? ZentharCalculatorAudioProcessor::readWholeNumber (properties->getValue (key), fallback)
-                                     : fallback;
-    };
-    const juce::Point<int> fileSize { fileValue (editorWidthKey, defaultWidth), fileValue (editorHeightKey, defaultHeight) };
-    // A size saved with the session wins over the per-user file.
-    const auto size = chooseInitialSize (processorRef.getStoredEditorSize (fileSize), userAreaHeight);
+    const auto size = rememberedSize.sizeToOpenAt();
     setSize (size.x, size.y);
 
     bannerImage = juce::ImageCache::getFromMemory (BinaryData::zenthar_calculator_banner_png,
@@ -680,17 +657,13 @@ ZentharCalculatorAudioProcessorEditor::ZentharCalculatorAudioProcessorEditor (Ze
 
     startTimer (refreshPeriodMs);
     refreshDisplay();
-    // Ends on the first refresh tick after it is over.
-    opening.start ({ getWidth(), getHeight() }, { minWidth, minHeight });
+    rememberedSize.opened();
     initialised = true;
 }
 
 ZentharCalculatorAudioProcessorEditor::~ZentharCalculatorAudioProcessorEditor()
 {
-    // Closed before the opening ended: a size the user or host set in that time is
-    // kept by the same rule as when the opening ends.
-    if (opening.isPending())
-        endOpening (true);
+    rememberedSize.closing();
 
     if (properties != nullptr)
         properties->saveIfNeeded();
@@ -714,16 +687,6 @@ juce::PropertiesFile::Options ZentharCalculatorAudioProcessorEditor::settingsFil
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;
-}
-
-juce::Point<int> ZentharCalculatorAudioProcessorEditor::chooseInitialSize (juce::Point<int> rememberedSize,
-                                                                           std::optional<int> displayUserAreaHeight)
-{
-    const auto ceiling = displayUserAreaHeight.has_value()
-                             ? juce::jlimit (minHeight, maxHeight, *displayUserAreaHeight - displayCeilingMargin)
-                             : maxHeight;
-
-    return { juce::jlimit (minWidth, maxWidth, rememberedSize.x), juce::jlimit (minHeight, ceiling, rememberedSize.y) };
 }
 
 //==============================================================================
@@ -810,7 +773,7 @@ void ZentharCalculatorAudioProcessorEditor::setUpTable (juce::TableListBox& tabl
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::resized()
 {
-    rememberSize();
+    rememberedSize.sizeChanged ({ getWidth(), getHeight() });
 
     const auto steps = heightStepsFor (getHeight());
     auto area = getLocalBounds().reduced (18);
@@ -835,47 +798,6 @@ void ZentharCalculatorAudioProcessorEditor::layOutFooter()
     footerBrandLabel.setBounds (footer.removeFromLeft (240));
     versionLabel.setBounds (footer.removeFromRight (100));
     statusLabel.setBounds (footer);
-}
-
-void ZentharCalculatorAudioProcessorEditor::endOpening (bool isClosing)
-{
-    opening.finish();
-
-    switch (opening.outcomeFor ({ getWidth(), getHeight() }, isShowing(), isClosing))
-    {
-        case WindowOpening::Outcome::remember:
-            storeSize();
-            break;
-        case WindowOpening::Outcome::restoreOpeningSize:
-        {
-            // Given back, not chosen: the size it opened at is not stored again.
-            const juce::ScopedValueSetter<bool> notRemembering (initialised, false);
-            setSize (opening.getOpeningSize().x, opening.getOpeningSize().y);
-            break;
-        }
-        case WindowOpening::Outcome::nothing:
-            break;
-    }
-}
-
-void ZentharCalculatorAudioProcessorEditor::rememberSize()
-{
-    if (initialised && isShowing() && getWidth() > 0 && getHeight() > 0 && ! opening.isOpening())
-        storeSize();
-}
-
-void ZentharCalculatorAudioProcessorEditor::storeSize()
-{
-    const auto width = juce::jlimit (minWidth, maxWidth, getWidth());
-    const auto height = juce::jlimit (minHeight, maxHeight, getHeight());
-
-    processorRef.storeEditorSize (width, height);
-
-    if (properties != nullptr)
-    {
-        properties->setValue (editorWidthKey, width);
-        properties->setValue (editorHeightKey, height);
-    }
 }
 
 void ZentharCalculatorAudioProcessorEditor::layOutControlStrip (juce::Rectangle<int> strip, int copyInset)
@@ -954,8 +876,7 @@ ZentharCalculatorAudioProcessorEditor::TableLayout
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::timerCallback()
 {
-    if (opening.hasJustEnded())
-        endOpening (false);
+    rememberedSize.tick();
 
     if (copyFeedbackTicks > 0 && --copyFeedbackTicks == 0)
         copyButton.setButtonText (copyButtonText);
@@ -968,7 +889,7 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
     const auto bpm = processorRef.getEffectiveBpm();
     const auto usingHost = ZentharCalculatorAudioProcessor::isSwitchOn (
         processorRef.parameters.getRawParameterValue (ZentharCalculatorAudioProcessor::useHostId));
-    const auto bpmText = ZentharCalculatorAudioProcessor::formatTwoDecimals (bpm);
+    const auto bpmText = NumberText::formatTwoDecimals (bpm);
 
     tempoValueLabel.setText (bpmText, juce::dontSendNotification);
     sourceValueLabel.setText (usingHost ? "HOST BPM" : "MANUAL BPM", juce::dontSendNotification);
@@ -1035,7 +956,7 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 
     juce::String text;
     text << "Zenthar Calculator - Quandrel Audio\n"
-         << "BPM: " << ZentharCalculatorAudioProcessor::formatTwoDecimals (bpm) << "\n\n"
+         << "BPM: " << NumberText::formatTwoDecimals (bpm) << "\n\n"
          << "NOTE\tNORMAL\tDOTTED\tTRIPLET\n";
 
     for (const auto& row : processorRef.buildRows (bpm))

@@ -3,12 +3,12 @@
 // Declarations of the editor's source file, in its order: the two table
 // models, the look and feel, the logo, and the editor window that owns them
 // all. What the editor uses beyond them has files of its own: the picture
-// cache, the settings file and the opening of the window.
+// cache and the remembered size (with the settings file, in source/common).
 
+#include "../common/SettingsFile.h"
 #include "../processor/PluginProcessor.h"
 #include "PictureCache.h"
-#include "SettingsFile.h"
-#include "WindowOpening.h"
+#include "RememberedSize.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,9 +40,6 @@ public:
     std::vector<ZentharCalculatorAudioProcessor::DisplayRow> rows;
 
 private:
-    // Made once: the table paints forty cells on every refresh.
-    const juce::Font labelFont, valueFont;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimingTableModel)
 };
 
@@ -75,8 +72,6 @@ public:
     static const std::array<juce::String, numNotes>& noteNames();
 
 private:
-    const juce::Font noteFont, frequencyFont;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteChartTableModel)
 };
 
@@ -116,7 +111,6 @@ public:
 private:
     friend class EditorTestAccess;
 
-    const juce::Font headerFont;
     // The header background is painted again with every refresh of a table.
     PictureCache headerBackground;
 
@@ -166,10 +160,9 @@ public:
     /** The copy button's caption, shown again once the copy feedback ends. */
     static constexpr const char* copyButtonText = "COPY TABLE";
 
-    /** The size a new editor opens at: the remembered size limited to the
-        resize limits and to the usable height of the display, less room for
-        the host's title bar. */
-    static juce::Point<int> chooseInitialSize (juce::Point<int> rememberedSize, std::optional<int> displayUserAreaHeight);
+    /** The editor's resize limits and the size it opens at when nothing is
+        remembered. */
+    static constexpr RememberedSize::Limits sizeLimits { { minWidth, minHeight }, { maxWidth, maxHeight }, { defaultWidth, defaultHeight } };
 
     /** The part of the banner picture shown in an inner banner area of the
         given size: a fixed scale, centred on the picture's middle. */
@@ -206,9 +199,6 @@ private:
     void setUpTable (juce::TableListBox&, juce::TableListBoxModel&, int rowHeight);
     void copyVisibleTable();
     juce::String buildTimingClipboardText() const;
-    void endOpening (bool isClosing);
-    void rememberSize();
-    void storeSize();
     void layOutControlStrip (juce::Rectangle<int> strip, int copyInset);
     void layOutFooter();
     void layOutTables();
@@ -217,6 +207,7 @@ private:
 
     ZentharCalculatorAudioProcessor& processorRef;
     std::unique_ptr<SettingsFile> properties;
+    RememberedSize rememberedSize;
     ZentharLookAndFeel lookAndFeel;
     juce::Image bannerImage;
     // Everything paint draws; the tables, labels and controls paint over it.
@@ -240,7 +231,6 @@ private:
     juce::Rectangle<int> bannerArea, controlStripArea, logoCardArea, tempoCardArea, sourceCardArea,
         manualCardArea, copyCardArea, tableCardArea, footerArea;
     int copyFeedbackTicks = 0;
-    WindowOpening opening;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharCalculatorAudioProcessorEditor)

@@ -54,13 +54,13 @@ public:
         that its window counts as up on screen, its opening over and handled. */
     void pretendCreatedAgo (juce::uint32 milliseconds)
     {
-        editor.opening.startedAtMs = juce::Time::getMillisecondCounter() - milliseconds;
-        editor.opening.finish();
+        editor.rememberedSize.openedAtMs = juce::Time::getMillisecondCounter() - milliseconds;
+        editor.rememberedSize.openingPending = false;
     }
 
     /** What the editor does when its window has had time to come up, run by
         hand. */
-    void openingEnds() { editor.endOpening (false); }
+    void openingEnds() { editor.rememberedSize.endOpening (false); }
 
     /** The picture of the static layers that paint draws; null until built. */
     const juce::Image& backdropImage() const { return editor.backdrop.image; }

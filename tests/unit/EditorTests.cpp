@@ -254,7 +254,7 @@ TEST (EditorInitialSize, SavedStateBeatsTheFileWithinLimitsAndTheDisplay)
             processor.storeEditorSize (c.saved->x, c.saved->y);
 
         const auto remembered = processor.getStoredEditorSize (c.file);
-        EXPECT_EQ (Editor::chooseInitialSize (remembered, c.userAreaHeight), c.expected) << c.name;
+        EXPECT_EQ (RememberedSize::chooseInitialSize (remembered, c.userAreaHeight, Editor::sizeLimits), c.expected) << c.name;
     }
 }
 
