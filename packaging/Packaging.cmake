@@ -11,7 +11,7 @@
 # asked to strip (cmake --install --strip, and cpack).
 
 set(ZENTHAR_PACKAGE zenthar-calculator)
-set(ZENTHAR_APP_ID audio.quandrel.zentharcalculator)
+set(ZENTHAR_APP_ID ${ZENTHAR_BUNDLE_ID})
 set(ZENTHAR_PACKAGING_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(ZENTHAR_GENERATED_DIR "${PROJECT_BINARY_DIR}/packaging")
 
@@ -63,7 +63,7 @@ set(ZENTHAR_CHANGELOG "${ZENTHAR_PACKAGE} (${PROJECT_VERSION}) unstable; urgency
 foreach(change IN LISTS ZENTHAR_CHANGES)
     string(APPEND ZENTHAR_CHANGELOG "  ${change}\n")
 endforeach()
-string(APPEND ZENTHAR_CHANGELOG "\n -- Quandrel <support@quandrel.audio>  ${ZENTHAR_RELEASE_STAMP}\n")
+string(APPEND ZENTHAR_CHANGELOG "\n -- ${ZENTHAR_MAKER} <${ZENTHAR_MAKER_EMAIL}>  ${ZENTHAR_RELEASE_STAMP}\n")
 file(WRITE "${ZENTHAR_GENERATED_DIR}/changelog" "${ZENTHAR_CHANGELOG}")
 
 # Compressed as Debian's tools compress them: gzip -9, no name or time stamp.
@@ -115,9 +115,9 @@ install(CODE "
 #------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ZENTHAR_PACKAGE})
-set(CPACK_PACKAGE_VENDOR "Quandrel")
+set(CPACK_PACKAGE_VENDOR "${ZENTHAR_MAKER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "Quandrel <support@quandrel.audio>")
+set(CPACK_PACKAGE_CONTACT "${ZENTHAR_MAKER} <${ZENTHAR_MAKER_EMAIL}>")
 # The summary, then the long description; CPack indents its lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tempo and note frequency reference (LV2, VST3, standalone)
 Zenthar Calculator shows, for the current tempo, how long every note value
@@ -135,7 +135,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quandrel.audio")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZENTHAR_MAKER_WEBSITE}")
 # The virtual packages Debian's plug-in packages provide.
 set(CPACK_DEBIAN_PACKAGE_PROVIDES "lv2-plugin, vst-plugin")
 # Depends: the shared libraries the binaries link (dpkg-shlibdeps), and the
