@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds and runs the benchmarks, then prints how much
-# processBlock costs compared with a processor that only asks its play head
-# for the position. Arguments go to the benchmark program (for example
-# --benchmark_filter=ProcessBlock).
+# Sets up the machine, builds and runs the benchmarks, then prints six
+# ratios of median CPU times, each figure against what it is compared with:
+# processBlock against a processor that only asks its play head for the
+# position; the editor's idle tick, with the backdrop from its picture and
+# painted shape by shape, against a solid fill with the 40 cell texts; and
+# the whole-window paint from the warm picture, the first paint after a
+# resize and the paint that builds the picture, each against painting shape
+# by shape. Arguments go to the benchmark program (for example
+# --benchmark_filter=ProcessBlock); a ratio whose figures were not run is
+# left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

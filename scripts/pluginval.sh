@@ -6,8 +6,8 @@
 # The plug-ins are those of the test build (build/, ZENTHAR_BUILD_DIR), which
 # are the shipped ones: no compile command of a shipped target carries a
 # test-only definition (the CTest test build.shippedTargetsCarryNoTestDefinitions),
-# so CI compiles them once. A folder not yet configured gets a build without
-# tests, as scripts/run.sh makes it.
+# so CI compiles them once. A folder not yet configured gets the build
+# without tests of scripts/build-release.sh.
 #
 # pluginval is built from source against Debian's JUCE: from the archive in
 # ../shared/pluginval when it is there, else from the pinned upstream
@@ -73,11 +73,11 @@ buildPluginval() {
 }
 
 buildShipped() {
-    if [ ! -f "$shippedDir/CMakeCache.txt" ]; then
-        cmake -S . -B "$shippedDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF >/dev/null
+    if [ -f "$shippedDir/CMakeCache.txt" ]; then
+        cmake --build "$shippedDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2
+    else
+        ZENTHAR_BUILD_DIR="$shippedDir" bash scripts/build-release.sh
     fi
-    cmake --build "$shippedDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2
 }
 
 # Runs pluginval on one plug-in; its output goes to the log given.

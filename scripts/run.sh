@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the plug-in, installs the VST3 and LV2 bundles
-# where Linux hosts look for them and opens the Standalone app.
+# Sets up the machine, builds the plug-in (scripts/build-release.sh),
+# installs the VST3 and LV2 bundles where Linux hosts look for them and opens
+# the Standalone app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh run
-
-buildDir="${ZENTHAR_BUILD_DIR:-build-run}"
-cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DZENTHAR_BUILD_TESTS=OFF -DZENTHAR_BUILD_BENCHMARKS=OFF
-cmake --build "$buildDir" --target ZentharCalculator_VST3 ZentharCalculator_LV2 ZentharCalculator_Standalone
+# shellcheck source=scripts/build-release.sh
+source scripts/build-release.sh
 
 artefacts="$buildDir/ZentharCalculator_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
