@@ -63,9 +63,9 @@ std::optional<juce::String> checkedValue (const juce::String& value, const Outsi
 }
 
 /** The value a VALUE element holds, taken as the framework's reader takes
-    it: its first child element as single-line XML, or else its "val"
-    attribute (empty when it has none), checked. Nothing when what it holds
-    is refused. */
+    it: its first child (an element, or text) as the single-line writer
+    writes it, or else its "val" attribute (empty when it has none),
+    checked. Nothing when what it holds is refused. */
 std::optional<juce::String> valueOf (const juce::XmlElement& element, const OutsideXml::Limits& limits)
 {
     if (const auto* child = element.getFirstChildElement())
