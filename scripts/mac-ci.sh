@@ -56,9 +56,14 @@ setupStep() {
     brewInstall googletest
 }
 
+# Words split on blanks or semicolons, sorted, on one line.
+sortedWords() {
+    tr -s ' ;' '\n' | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
 # The architectures of a Mach-O file, sorted, one line.
 architecturesOf() {
-    lipo -archs "$1" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//'
+    lipo -archs "$1" | sortedWords
 }
 
 buildStep() {
@@ -69,7 +74,7 @@ buildStep() {
     cmake --build "$buildDir" --target ZentharCalculator_AU ZentharCalculator_VST3 ZentharCalculator_Standalone
 
     local wanted built
-    wanted="$(echo "$architectures" | tr ';' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
+    wanted="$(echo "$architectures" | sortedWords)"
     built="$(architecturesOf "$component/Contents/MacOS/Zenthar Calculator")"
     [ "$built" = "$wanted" ] || fail "the Audio Unit holds '$built', not '$wanted'"
     echo "mac-ci: the Audio Unit holds $built"
