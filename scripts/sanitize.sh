@@ -26,7 +26,7 @@ runAddressLane() {
     # The Standalone app is built too, though no test here runs it: this is
     # the libc++ build, and every shipped target must compile with it.
     configureAddressBuild "$buildDir"
-    cmake --build "$buildDir" --target zenthar_tests zenthar_file_tests zenthar_host_tests ZentharCalculator_Standalone
+    cmake --build "$buildDir" --target zenthar_tests zenthar_file_tests zenthar_file_fault_tests zenthar_host_tests ZentharCalculator_Standalone
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"

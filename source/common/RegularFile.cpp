@@ -1,14 +1,13 @@
-// Reading, replacing and moving aside a file at a path the user controls,
-// with the system's own calls, so that nothing at that path but a regular
-// file is ever opened for writing, renamed or removed.
+// Reading and replacing a file at a path the user controls, with the
+// system's own calls, so that nothing at that path but a regular file is
+// ever opened, and nothing but files this code created itself is ever
+// written or removed.
 
 #include "RegularFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +21,9 @@ namespace
     // many as this too.
     constexpr int maxLinksFollowed = 40;
 
-    // "<name>.bad" and then "<name>.bad.1" up to this: far more set-aside files
-    // than anyone keeps.
-    constexpr int maxSetAsideNames = 1000;
+    // "<name>.bad" and then "<name>.bad.1" up to this: far more kept copies
+    // than anyone lets pile up.
+    constexpr int maxCopyNames = 1000;
 
     // Tries at a free random name for a temporary file.
     constexpr int maxTemporaryFileTries = 16;
@@ -63,20 +62,6 @@ namespace
         ScopedDescriptor (const ScopedDescriptor&) = delete;
         ScopedDescriptor& operator= (const ScopedDescriptor&) = delete;
     };
-
-    Identity identityOf (const struct stat& info)
-    {
-#if defined(__APPLE__)
-        const auto& modified = info.st_mtimespec;
-#else
-        const auto& modified = info.st_mtim;
-#endif
-        return { static_cast<std::uint64_t> (info.st_dev),
-                 static_cast<std::uint64_t> (info.st_ino),
-                 static_cast<std::int64_t> (info.st_size),
-                 static_cast<std::int64_t> (modified.tv_sec),
-                 static_cast<std::int64_t> (modified.tv_nsec) };
-    }
 
     std::optional<struct stat> statWithoutFollowing (const std::string& path)
     {
@@ -124,11 +109,6 @@ namespace
         return { name.substr (0, dot), name.substr (dot) };
     }
 
-    bool isMadeOf (const std::string& text, const char* characters)
-    {
-        return ! text.empty() && text.find_first_not_of (characters) == std::string::npos;
-    }
-
     /** The target of a symbolic link, as the system reads it: relative to the
         link's folder unless absolute. Empty when it cannot be read. */
     std::string linkTarget (const std::string& link)
@@ -165,9 +145,18 @@ namespace
         return true;
     }
 
+    /** Asks the system to put what was written on the disk itself. */
     bool flushToDisk (int descriptor)
     {
-        for (;;)
+#if defined(__APPLE__)
+        // On macOS fsync leaves the data in the drive's own cache; this asks
+        // the drive to write it. File systems that cannot (network ones)
+        // refuse, and fsync is the best they have.
+        if (::fcntl (descriptor, F_FULLFSYNC) == 0)
+            return true;
+#endif
+
+        for (int tries = 0; tries < maxInterruptedTries; ++tries)
         {
             if (::fsync (descriptor) == 0)
                 return true;
@@ -175,6 +164,8 @@ namespace
             if (errno != EINTR)
                 return false;
         }
+
+        return false;
     }
 
     /** Opens a path, trying again while a signal interrupts the call. */
@@ -191,77 +182,44 @@ namespace
         return -1;
     }
 
-    /** A new, empty file beside the target, created by this call alone. */
-    std::pair<std::string, int> createTemporaryFile (const std::string& target)
+    /** Creates a file at a name nothing has yet, holding these bytes whole
+        and flushed to the disk, with these permission bits (the default ones
+        less the process's mask when none are given). 0 when it is written;
+        EEXIST when the name is taken; another error when the file could not
+        be written whole, in which case nothing of it is left. */
+    int createWhole (const std::string& path, const void* data, std::size_t numBytes, std::optional<unsigned> permissions)
     {
-        const auto [stem, extension] = splitExtension (nameOf (target));
+        ScopedDescriptor created (openPath (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultPermissions));
 
-        for (int attempt = 0; attempt < maxTemporaryFileTries; ++attempt)
+        if (created.get() < 0)
+            return errno != 0 ? errno : EIO;
+
+        struct stat info
         {
-            const auto hex = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
-            const auto path = folderOf (target) + "/" + stem + "_temp" + hex.toStdString() + extension;
-            const auto descriptor = openPath (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultPermissions);
+        };
 
-            if (descriptor >= 0)
-                return { path, descriptor };
+        const auto whole = (! permissions.has_value() || ::fchmod (created.get(), static_cast<mode_t> (*permissions)) == 0)
+                           && writeWhole (created.get(), data, numBytes) && flushToDisk (created.get())
+                           && ::fstat (created.get(), &info) == 0 && static_cast<std::uint64_t> (info.st_size) == numBytes;
 
-            if (errno != EEXIST)
-                break;
-        }
+        if (created.close() && whole)
+            return 0;
 
-        return { {}, -1 };
+        ::unlink (path.c_str());
+        return EIO;
     }
 
-    /** A rename that fails rather than replace what has the new name: 0, or
-        the error. Where the system has no such rename, ENOSYS. */
-    int renameWithoutReplacing (const std::string& path, const std::string& newName)
+    /** Flushes a folder's list of names to the disk: a rename into it lasts. */
+    void flushFolder (const std::string& folder)
     {
-#if defined(__linux__)
-        const auto renamed = ::renameat2 (AT_FDCWD, path.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE);
-#elif defined(__APPLE__)
-        const auto renamed = ::renamex_np (path.c_str(), newName.c_str(), RENAME_EXCL);
-#else
-        errno = ENOSYS;
-        const auto renamed = -1;
-#endif
-        return renamed == 0 ? 0 : errno;
-    }
+        ScopedDescriptor opened (openPath (folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
-    /** Whether link() failed because the file system has no hard links
-        (or no more of them for this file), rather than for the file. */
-    bool hardLinksRefused (int error)
-    {
-        return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
-    }
-
-    /** Gives the file a second name where the file system has hard links,
-        else renames it, never replacing what has the new name. */
-    SetAside::Outcome keepUnder (const std::string& path, const std::string& newName, bool& nameTaken)
-    {
-        nameTaken = false;
-
-        if (::link (path.c_str(), newName.c_str()) == 0)
-            return SetAside::Outcome::linked;
-
-        if (errno == EEXIST || ! hardLinksRefused (errno))
-        {
-            nameTaken = errno == EEXIST;
-            return SetAside::Outcome::failed;
-        }
-
-        const auto error = renameWithoutReplacing (path, newName);
-        nameTaken = error == EEXIST;
-        return error == 0 ? SetAside::Outcome::renamed : SetAside::Outcome::failed;
+        if (opened.get() >= 0)
+            flushToDisk (opened.get());
     }
 } // namespace
 
 //==============================================================================
-bool Identity::operator== (const Identity& other) const
-{
-    return device == other.device && inode == other.inode && size == other.size
-           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
-}
-
 Resolved resolve (const juce::File& file)
 {
     auto path = file.getFullPathName().toStdString();
@@ -283,7 +241,7 @@ Resolved resolve (const juce::File& file)
         }
 
         if (S_ISREG (info->st_mode))
-            return { path, Resolved::Kind::regular };
+            return { path, Resolved::Kind::regular, static_cast<unsigned> (info->st_mode) & 07777u };
 
         if (! S_ISLNK (info->st_mode))
             return { path, Resolved::Kind::notOurs };
@@ -295,62 +253,18 @@ Resolved resolve (const juce::File& file)
     return { path, Resolved::Kind::notOurs };
 }
 
-Contents read (const std::string& resolved, std::int64_t maxBytes)
+std::optional<juce::MemoryBlock> read (const std::string& resolved, std::int64_t maxBytes)
 {
-    Contents contents;
     ScopedDescriptor opened (openPath (resolved, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-
-    if (opened.get() < 0)
-    {
-        const auto error = errno;
-
-        if (error == ENOENT)
-            return contents;
-
-        // A regular file its user may not open is still one: it cannot be
-        // used. A link (ELOOP) or a socket (ENXIO) is not ours. Any other
-        // error passes and says nothing about the file.
-        const auto info = statWithoutFollowing (resolved);
-        const auto regular = info.has_value() && S_ISREG (info->st_mode);
-
-        if (regular && (error == EACCES || error == EPERM))
-        {
-            contents.outcome = Contents::Outcome::unreadable;
-            contents.identity = identityOf (*info);
-        }
-        else
-        {
-            contents.outcome = ! regular || error == ELOOP || error == ENXIO ? Contents::Outcome::notOurs : Contents::Outcome::failed;
-        }
-
-        return contents;
-    }
-
     struct stat info
     {
     };
 
-    if (::fstat (opened.get(), &info) != 0)
-    {
-        contents.outcome = Contents::Outcome::failed;
-        return contents;
-    }
-
-    if (! S_ISREG (info.st_mode))
-    {
-        contents.outcome = Contents::Outcome::notOurs;
-        return contents;
-    }
-
-    contents.identity = identityOf (info);
-    contents.outcome = Contents::Outcome::unreadable;
-
-    if (info.st_size > maxBytes)
-        return contents;
+    if (opened.get() < 0 || ::fstat (opened.get(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
 
     // One byte more than the limit tells a file that grew meanwhile.
-    auto& bytes = contents.bytes;
-    bytes.setSize (static_cast<std::size_t> (maxBytes) + 1);
+    juce::MemoryBlock bytes (static_cast<std::size_t> (maxBytes) + 1);
     std::size_t total = 0;
     int interruptions = 0;
 
@@ -362,44 +276,17 @@ Contents read (const std::string& resolved, std::int64_t maxBytes)
             continue;
 
         if (numRead < 0)
-        {
-            contents.outcome = Contents::Outcome::failed;
-            return contents;
-        }
+            return std::nullopt;
 
         if (numRead == 0 || (total += static_cast<std::size_t> (numRead)) == bytes.getSize())
             break;
     }
 
     if (total > static_cast<std::size_t> (maxBytes))
-        return contents;
+        return std::nullopt;
 
     bytes.setSize (total);
-    contents.outcome = Contents::Outcome::read;
-    return contents;
-}
-
-Entry look (const std::string& resolved)
-{
-    Entry entry;
-    const auto info = statWithoutFollowing (resolved);
-
-    if (! info.has_value())
-    {
-        entry.kind = errno == ENOENT ? Entry::Kind::missing : Entry::Kind::failed;
-        return entry;
-    }
-
-    if (! S_ISREG (info->st_mode))
-    {
-        entry.kind = Entry::Kind::notOurs;
-        return entry;
-    }
-
-    entry.kind = Entry::Kind::regular;
-    entry.identity = identityOf (*info);
-    entry.permissions = static_cast<unsigned> (info->st_mode) & 07777u;
-    return entry;
+    return bytes;
 }
 
 bool isReadOnly (unsigned permissions)
@@ -407,25 +294,43 @@ bool isReadOnly (unsigned permissions)
     return (permissions & S_IRUSR) != 0 && (permissions & S_IWUSR) == 0;
 }
 
+bool keepCopy (const std::string& resolved, const void* data, std::size_t numBytes)
+{
+    for (int number = 0; number < maxCopyNames; ++number)
+    {
+        const auto name = resolved + ".bad" + (number == 0 ? std::string() : "." + std::to_string (number));
+        const auto error = createWhole (name, data, numBytes, ownerReadWrite);
+
+        if (error != EEXIST)
+            return error == 0;
+    }
+
+    return false;
+}
+
 Replacement::Replacement (const std::string& resolved, const void* data, std::size_t numBytes, std::optional<unsigned> permissions)
     : target (resolved)
 {
-    auto [path, descriptor] = createTemporaryFile (resolved);
+    const auto [stem, extension] = splitExtension (nameOf (resolved));
+    const auto mode = permissions.has_value() ? std::optional<unsigned> (*permissions | ownerReadWrite) : std::nullopt;
 
-    if (descriptor < 0)
-        return;
-
-    temporaryPath = path;
-    ScopedDescriptor temporary (descriptor);
-    struct stat info
+    for (int attempt = 0; attempt < maxTemporaryFileTries; ++attempt)
     {
-    };
+        const auto hex = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
+        const auto path = folderOf (resolved) + "/" + stem + "_temp" + hex.toStdString() + extension;
+        const auto error = createWhole (path, data, numBytes, mode);
 
-    const auto whole = (! permissions.has_value() || ::fchmod (temporary.get(), static_cast<mode_t> (*permissions | ownerReadWrite)) == 0)
-                       && writeWhole (temporary.get(), data, numBytes) && flushToDisk (temporary.get())
-                       && ::fstat (temporary.get(), &info) == 0 && static_cast<std::uint64_t> (info.st_size) == numBytes;
+        if (error == EEXIST)
+            continue;
 
-    written = temporary.close() && whole;
+        if (error == 0)
+        {
+            temporaryPath = path;
+            written = true;
+        }
+
+        return;
+    }
 }
 
 Replacement::~Replacement()
@@ -440,79 +345,7 @@ bool Replacement::moveOntoPath()
         return false;
 
     temporaryPath.clear();
+    flushFolder (folderOf (target));
     return true;
-}
-
-SetAside setAside (const std::string& resolved, const Identity& identity)
-{
-    const auto info = statWithoutFollowing (resolved);
-
-    if (! info.has_value())
-        return { errno == ENOENT ? SetAside::Outcome::gone : SetAside::Outcome::failed, {} };
-
-    // Another save (another instance's, say) has put a file of its own here.
-    if (! S_ISREG (info->st_mode) || identityOf (*info) != identity)
-        return { SetAside::Outcome::gone, {} };
-
-    for (int number = 0; number < maxSetAsideNames; ++number)
-    {
-        const auto name = resolved + ".bad" + (number == 0 ? std::string() : "." + std::to_string (number));
-        bool nameTaken = false;
-        const auto outcome = keepUnder (resolved, name, nameTaken);
-
-        if (! nameTaken)
-            return { outcome, outcome == SetAside::Outcome::failed ? std::string() : name };
-    }
-
-    return { SetAside::Outcome::failed, {} };
-}
-
-bool putBack (const SetAside& setAside, const std::string& resolved)
-{
-    return setAside.outcome == SetAside::Outcome::renamed && renameWithoutReplacing (setAside.name, resolved) == 0;
-}
-
-bool isTemporaryFileName (const std::string& name, const std::string& targetName)
-{
-    const auto [stem, extension] = splitExtension (targetName);
-    const auto prefix = stem + "_temp";
-
-    if (name.size() <= prefix.size() + extension.size() || name.compare (0, prefix.size(), prefix) != 0
-        || name.compare (name.size() - extension.size(), extension.size(), extension) != 0)
-        return false;
-
-    const auto middle = name.substr (prefix.size(), name.size() - prefix.size() - extension.size());
-    const auto underscore = middle.find ('_');
-
-    if (underscore == std::string::npos)
-        return isMadeOf (middle, "0123456789abcdef");
-
-    return isMadeOf (middle.substr (0, underscore), "0123456789abcdef") && isMadeOf (middle.substr (underscore + 1), "0123456789");
-}
-
-void sweepTemporaryFiles (const std::string& resolved, int maxAgeSeconds)
-{
-    const auto folder = folderOf (resolved);
-    const auto targetName = nameOf (resolved);
-    auto* directory = ::opendir (folder.c_str());
-
-    if (directory == nullptr)
-        return;
-
-    const auto staleBefore = static_cast<std::int64_t> (std::time (nullptr)) - maxAgeSeconds;
-
-    while (const auto* entry = ::readdir (directory))
-    {
-        if (! isTemporaryFileName (entry->d_name, targetName))
-            continue;
-
-        const auto path = folder + "/" + entry->d_name;
-        const auto info = statWithoutFollowing (path);
-
-        if (info.has_value() && S_ISREG (info->st_mode) && identityOf (*info).modifiedSeconds < staleBefore)
-            ::unlink (path.c_str());
-    }
-
-    ::closedir (directory);
 }
 } // namespace RegularFile

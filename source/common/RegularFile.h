@@ -2,8 +2,7 @@
 
 // What the plug-in may do with a file at a path it does not control: the
 // per-user settings files. Only a regular file, or a missing one, is ours
-// to read, write or move aside; anything else found there is left exactly
-// as it is.
+// to read or replace; anything else found there is left exactly as it is.
 
 #include <juce_core/juce_core.h>
 
@@ -13,17 +12,6 @@
 
 namespace RegularFile
 {
-/** What tells one file from another that took its name: a file replaced
-    by another save, or rewritten meanwhile, no longer matches. */
-struct Identity
-{
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
-
-    bool operator== (const Identity& other) const;
-    bool operator!= (const Identity& other) const { return ! operator== (other); }
-};
-
 /** Where a path leads once its symbolic links are followed. The path is
     kept as the system takes it (no "~" or ".." is interpreted on the way):
     every function below works on such a path. */
@@ -43,71 +31,39 @@ struct Resolved
 
     std::string path;
     Kind kind = Kind::notOurs;
+    /** The permission bits of a regular file. */
+    unsigned permissions = 0;
 };
 
 /** Follows the path's own symbolic links (as many as the system would) to
     what they end at. */
 Resolved resolve (const juce::File& path);
 
-struct Contents
-{
-    enum class Outcome
-    {
-        missing,
-        /** Bytes are in `bytes`. */
-        read,
-        /** A regular file its user may not read (the system says so), or
-            one larger than asked: a file that cannot be used. */
-        unreadable,
-        /** Not a regular file after all (something else took its place). */
-        notOurs,
-        /** The system could not read it just now (out of descriptors or
-            memory, an I/O error): this says nothing about the file. */
-        failed
-    };
-
-    Outcome outcome = Outcome::missing;
-    juce::MemoryBlock bytes;
-    /** Set when a regular file was found, read or not. */
-    std::optional<Identity> identity;
-};
-
-/** The whole content of the regular file at a resolved path, if it is no
-    larger than maxBytes. Opened without blocking or following a link, so
-    that a pipe or a device put there meanwhile is refused, never waited on. */
-Contents read (const std::string& resolved, std::int64_t maxBytes);
-
-/** What lies at a resolved path now, without following a link. */
-struct Entry
-{
-    enum class Kind
-    {
-        missing,
-        regular,
-        notOurs,
-        /** The system could not tell. */
-        failed
-    };
-
-    Kind kind = Kind::failed;
-    Identity identity;
-    /** The permission bits of a regular file. */
-    unsigned permissions = 0;
-};
-
-Entry look (const std::string& resolved);
+/** The whole content of the regular file at a resolved path; nothing when
+    it cannot be read, whatever the reason: no longer a regular file, larger
+    than maxBytes, not readable by its user, an error of the system. Opened
+    without blocking or following a link, so that a pipe or a device put
+    there meanwhile is refused, never waited on. */
+std::optional<juce::MemoryBlock> read (const std::string& resolved, std::int64_t maxBytes);
 
 /** Whether a file with these permission bits is one its owner keeps from
-    being written: readable by the owner, but not writable. (A file its owner
-    cannot even read is an unusable one, set aside rather than kept.) */
+    being written: readable by the owner, but not writable. */
 bool isReadOnly (unsigned permissions);
 
+/** Writes a copy of these bytes to a new file beside the resolved path,
+    under the first free name of "<name>.bad", "<name>.bad.1", ...: created
+    by this call alone (nothing that has one of these names is ever
+    replaced), readable by its owner only, and flushed to the disk. False
+    when no whole copy could be made; nothing of a partial one is left. */
+bool keepCopy (const std::string& resolved, const void* data, std::size_t numBytes);
+
 /** New content for the file at a resolved path, written whole to a new
-    temporary file beside it (named as isTemporaryFileName says), flushed to
-    the disk and checked for its size, before anything at the path is
-    touched. The temporary file takes the given permission bits with the
-    owner's read and write added, or the default ones when none are given.
-    Whatever has not been moved onto the path is removed when this goes. */
+    temporary file beside it ("<stem>_temp<16 hex digits><extension>",
+    created by this object alone), flushed to the disk and checked for its
+    size, before anything at the path is touched. The temporary file takes
+    the given permission bits with the owner's read and write added, or the
+    default ones when none are given. It is removed when this goes unless
+    it was moved onto the path. */
 class Replacement
 {
 public:
@@ -117,8 +73,9 @@ public:
     /** True when the whole content is on the disk, ready to be moved. */
     bool isWritten() const { return written; }
 
-    /** Renames the temporary file over the path: the path is never empty,
-        and holds either what it held or the new content. */
+    /** Renames the temporary file over the path, which therefore holds
+        either what it held or the whole new content, then flushes the
+        folder so that the new name lasts too. */
     bool moveOntoPath();
 
 private:
@@ -128,47 +85,4 @@ private:
     Replacement (const Replacement&) = delete;
     Replacement& operator= (const Replacement&) = delete;
 };
-
-struct SetAside
-{
-    enum class Outcome
-    {
-        /** The file has a second name, the first free one of "<name>.bad",
-            "<name>.bad.1", ...: it leaves the path when the path is
-            replaced. */
-        linked,
-        /** The file was renamed to that name (a file system without hard
-            links): the path is free until something is moved onto it. */
-        renamed,
-        /** The path no longer holds that file: there is nothing of it to
-            keep. */
-        gone,
-        /** Nothing was moved. */
-        failed
-    };
-
-    Outcome outcome = Outcome::failed;
-    std::string name;
-};
-
-/** Keeps the file at the path under a set-aside name if it is still the one
-    identified, never replacing anything that already has the name it takes
-    and never removing a name: by a hard link where the file system has
-    them, else by a rename that refuses to replace. Where neither is to be
-    had, nothing is moved. */
-SetAside setAside (const std::string& resolved, const Identity& identity);
-
-/** Gives a file that setAside renamed its path back, unless something has
-    taken the path meanwhile. */
-bool putBack (const SetAside& setAside, const std::string& resolved);
-
-/** Whether a name in the target's folder is one that a save of the target
-    creates for its temporary file: "<stem>_temp<hex digits><extension>"
-    (ours, and the framework's writer's, which adds "_<number>" when its
-    first choice is taken). */
-bool isTemporaryFileName (const std::string& name, const std::string& targetName);
-
-/** Removes the regular files beside the target named as a save's
-    temporary files and last modified more than maxAgeSeconds ago. */
-void sweepTemporaryFiles (const std::string& resolved, int maxAgeSeconds);
 } // namespace RegularFile

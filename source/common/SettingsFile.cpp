@@ -1,11 +1,11 @@
 // The per-user settings file: reading what lies at its path without trusting
-// it, then saving, moving an unusable file aside and sweeping what an
-// interrupted save left. What the file system may do at the path is decided
-// in RegularFile.
+// it, and saving, with a copy kept first of a file that could not be used.
+// What the file system may do at the path is decided in RegularFile.
 
 #include "SettingsFile.h"
 
 #include "OutsideXml.h"
+#include "RegularFile.h"
 
 namespace
 {
@@ -84,10 +84,12 @@ SettingsFile::SettingsFile (const juce::PropertiesFile::Options& fileOptions, ju
 {
     // Binary formats are not written here; the caller asked for something
     // this class does not do.
-    jassert (writesFormat (options.storageFormat));
+    jassert (options.storageFormat == juce::PropertiesFile::storeAsXML);
 
-    if (writesFormat (options.storageFormat))
+    if (options.storageFormat == juce::PropertiesFile::storeAsXML)
         read();
+    else
+        found = Found::leftAlone;
 }
 
 SettingsFile::~SettingsFile()
@@ -117,7 +119,7 @@ void SettingsFile::timerCallback()
     saveIfNeeded();
 }
 
-std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys)
+std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys)
 {
     const OutsideXml::Limits limits { static_cast<std::size_t> (maxBytes), maxDepth, maxAttributesPerElement };
     const auto xml = OutsideXml::parse (data, numBytes, limits);
@@ -125,26 +127,34 @@ std::optional<juce::StringPairArray> SettingsFile::readValues (const void* data,
     if (xml == nullptr || ! xml->hasTagName (fileTag))
         return std::nullopt;
 
-    juce::StringPairArray values (ignoreCaseOfKeys);
+    Values read { juce::StringPairArray (ignoreCaseOfKeys), true };
 
-    for (const auto* element : xml->getChildWithTagNameIterator (valueTag))
+    for (const auto* element : xml->getChildIterator())
     {
-        // Values without a name are passed over, as the framework passes
-        // them over.
-        const auto name = element->getStringAttribute (nameAttribute);
+        // Anything but a named VALUE is passed over, as the framework passes
+        // it over, and a save would not write it back.
+        const auto name = element->hasTagName (valueTag) ? element->getStringAttribute (nameAttribute) : juce::String();
 
         if (name.isEmpty())
+        {
+            read.whole = false;
             continue;
+        }
 
         // The last value of a name counts, as the framework reads it; a value
         // that is refused takes the name with it.
         if (const auto value = valueOf (*element, limits))
-            values.set (name, *value);
+        {
+            read.values.set (name, *value);
+        }
         else
-            values.remove (juce::StringRef (name));
+        {
+            read.values.remove (juce::StringRef (name));
+            read.whole = false;
+        }
     }
 
-    return values;
+    return read;
 }
 
 std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::lockOtherProcesses() const
@@ -155,77 +165,52 @@ std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::lockOtherP
     return std::make_unique<juce::InterProcessLock::ScopedLockType> (*options.processLock);
 }
 
-SettingsFile::Judged SettingsFile::judge (const std::string& resolved) const
-{
-    using Outcome = RegularFile::Contents::Outcome;
-
-    const auto contents = RegularFile::read (resolved, maxBytes);
-
-    switch (contents.outcome)
-    {
-        case Outcome::missing:
-            return { Found::nothing, {}, {} };
-        case Outcome::notOurs:
-            return { Found::notOurs, {}, {} };
-        case Outcome::failed:
-            return { Found::notRemembered, {}, {} };
-        case Outcome::unreadable:
-            return { Found::unusable, *contents.identity, {} };
-        case Outcome::read:
-            break;
-    }
-
-    auto values = readValues (contents.bytes.getData(), contents.bytes.getSize(), maxBytes, options.ignoreCaseOfKeyNames);
-    const auto usable = values.has_value();
-    return { usable ? Found::good : Found::unusable, *contents.identity, std::move (values) };
-}
-
 void SettingsFile::read()
 {
     const auto processLock = lockOtherProcesses();
 
-    // Without the lock, another process may be writing the file: this session
-    // neither reads nor writes it.
+    // Without the lock, another process may be writing the file.
     if (processLock != nullptr && ! processLock->isLocked())
     {
-        found = Found::notRemembered;
+        found = Found::leftAlone;
         return;
     }
 
     const auto resolved = RegularFile::resolve (file);
 
-    if (resolved.kind == RegularFile::Resolved::Kind::notOurs)
+    if (resolved.kind != RegularFile::Resolved::Kind::regular)
     {
-        found = Found::notOurs;
+        found = resolved.kind == RegularFile::Resolved::Kind::missing ? Found::usable : Found::leftAlone;
         return;
     }
 
-    // What an interrupted save left is deleted only by a file that saves.
-    if (! options.doNotSave)
-        RegularFile::sweepTemporaryFiles (resolved.path, staleTemporaryFileSeconds);
+    auto bytes = RegularFile::read (resolved.path, maxBytes);
 
-    if (resolved.kind == RegularFile::Resolved::Kind::missing)
+    if (! bytes.has_value())
+    {
+        found = Found::leftAlone;
         return;
+    }
 
-    auto judged = judge (resolved.path);
-    found = judged.found;
+    const auto values = readValues (bytes->getData(), bytes->getSize(), maxBytes, options.ignoreCaseOfKeyNames);
+    found = values.has_value() && values->whole ? Found::usable : Found::toKeepThenReplace;
 
-    if (judged.identity.has_value())
-        readFile = *judged.identity;
+    if (found == Found::toKeepThenReplace)
+        bytesToKeep = std::move (*bytes);
 
-    if (! judged.values.has_value())
+    if (! values.has_value())
         return;
 
     // Straight into the values: reading is not a change to save.
     const juce::ScopedLock valuesLock (getLock());
-    getAllProperties().addArray (*judged.values);
+    getAllProperties().addArray (values->values);
 }
 
 bool SettingsFile::save()
 {
-    using Kind = RegularFile::Entry::Kind;
+    using Kind = RegularFile::Resolved::Kind;
 
-    if (options.doNotSave || ! writesFormat (options.storageFormat) || found == Found::notOurs || found == Found::notRemembered)
+    if (options.doNotSave || found == Found::leftAlone)
         return false;
 
     const auto processLock = lockOtherProcesses();
@@ -233,18 +218,15 @@ bool SettingsFile::save()
     if (processLock != nullptr && ! processLock->isLocked())
         return false;
 
-    // Looked at afresh: the path may lead elsewhere by now.
+    // Looked at afresh: the path may lead elsewhere by now. Whatever regular
+    // file is there is replaced (the last writer wins), unless its owner
+    // made it read-only.
     const auto resolved = RegularFile::resolve (file);
 
-    if (resolved.kind == RegularFile::Resolved::Kind::notOurs)
+    if (resolved.kind == Kind::notOurs || (resolved.kind == Kind::regular && RegularFile::isReadOnly (resolved.permissions)))
         return false;
 
-    if (resolved.kind == RegularFile::Resolved::Kind::missing && ! file.getParentDirectory().createDirectory())
-        return false;
-
-    const auto before = RegularFile::look (resolved.path);
-
-    if (before.kind == Kind::notOurs || before.kind == Kind::failed)
+    if (resolved.kind == Kind::missing && ! file.getParentDirectory().createDirectory())
         return false;
 
     juce::String text;
@@ -253,72 +235,26 @@ bool SettingsFile::save()
         text = createXml (fileTag)->toString();
     }
 
-    // The new file is whole on the disk before anything at the path moves.
-    RegularFile::Replacement replacement (resolved.path, text.toRawUTF8(), text.getNumBytesAsUTF8(), before.kind == Kind::regular ? std::optional<unsigned> (before.permissions) : std::nullopt);
+    // The new file is whole on the disk, and the old one's bytes kept where
+    // they must be, before anything at the path moves.
+    const auto permissions = resolved.kind == Kind::regular ? std::optional<unsigned> (resolved.permissions) : std::nullopt;
+    RegularFile::Replacement replacement (resolved.path, text.toRawUTF8(), text.getNumBytesAsUTF8(), permissions);
 
     if (! replacement.isWritten())
         return false;
 
-    const auto setAside = makeWayFor (resolved.path);
+    if (found == Found::toKeepThenReplace)
+    {
+        if (! RegularFile::keepCopy (resolved.path, bytesToKeep.getData(), bytesToKeep.getSize()))
+            return false;
 
-    if (! setAside.has_value())
-        return false;
+        found = Found::usable;
+        bytesToKeep.reset();
+    }
 
     if (! replacement.moveOntoPath())
-    {
-        RegularFile::putBack (*setAside, resolved.path);
         return false;
-    }
 
-    const auto saved = RegularFile::look (resolved.path);
-    found = Found::good;
-    readFile = saved.identity;
     needsWriting = false;
     return true;
-}
-
-std::optional<RegularFile::SetAside> SettingsFile::makeWayFor (const std::string& resolved) const
-{
-    using Kind = RegularFile::Entry::Kind;
-    const RegularFile::SetAside nothingMoved { RegularFile::SetAside::Outcome::gone, {} };
-
-    // What is at the path now is judged anew unless it is the file read:
-    // another instance may have saved, or something else taken its place.
-    const auto now = RegularFile::look (resolved);
-
-    if (now.kind == Kind::missing)
-        return nothingMoved;
-
-    if (now.kind != Kind::regular)
-        return std::nullopt;
-
-    const auto known = (found == Found::good || found == Found::unusable) && now.identity == readFile;
-    const auto verdict = known ? found : judge (resolved).found;
-
-    switch (verdict)
-    {
-        case Found::nothing:
-            return nothingMoved;
-        case Found::notOurs:
-        case Found::notRemembered:
-            return std::nullopt;
-        case Found::good:
-        case Found::unusable:
-            break;
-    }
-
-    // A file its owner made read-only is left as it is.
-    if (RegularFile::isReadOnly (now.permissions))
-        return std::nullopt;
-
-    if (verdict == Found::good)
-        return nothingMoved;
-
-    // What could not be used is kept, under another name, rather than lost.
-    auto setAside = RegularFile::setAside (resolved, now.identity);
-
-    if (setAside.outcome == RegularFile::SetAside::Outcome::failed)
-        return std::nullopt;
-
-    return setAside;
 }

@@ -8,6 +8,7 @@
 #include "PluginEditor.h"
 
 #include "../common/NumberText.h"
+#include "../common/SettingsFile.h"
 
 #include <BinaryData.h>
 

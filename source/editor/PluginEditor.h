@@ -5,7 +5,6 @@
 // all. What the editor uses beyond them has files of its own: the picture
 // cache and the remembered size (with the settings file, in source/common).
 
-#include "../common/SettingsFile.h"
 #include "../processor/PluginProcessor.h"
 #include "PictureCache.h"
 #include "RememberedSize.h"
@@ -16,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class SettingsFile;
 
 //==============================================================================
 /** Paints the timing table: one row per note value, with the note label and

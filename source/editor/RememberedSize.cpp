@@ -3,6 +3,7 @@
 #include "RememberedSize.h"
 
 #include "../common/NumberText.h"
+#include "../common/SettingsFile.h"
 
 RememberedSize::RememberedSize (juce::Component& w,
                                 ZentharCalculatorAudioProcessor& p,

@@ -3,13 +3,14 @@
 // The editor window's size: the size a new window opens at, and when and
 // where a size the window comes to is remembered.
 
-#include "../common/SettingsFile.h"
 #include "../processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <optional>
+
+class SettingsFile;
 
 /** The remembered editor size, end to end.
 

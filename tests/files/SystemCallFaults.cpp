@@ -1,7 +1,7 @@
 // The system calls of this test binary that a settings save makes: every
 // call in the process, the framework's and the plug-in's code included, comes
 // here first, and goes on to the system's unless a fault is injected and the
-// call is about a settings file, a save's temporary file or a set-aside name.
+// call is about a settings file, a save's temporary file or a kept copy.
 
 #include "SystemCallFaults.h"
 
@@ -50,7 +50,7 @@ bool isSubject (const std::string& path, Subject subject)
             return endsWith (name, ".settings") && ! temporary;
         case Subject::temporaryFile:
             return temporary;
-        case Subject::setAsideName:
+        case Subject::keptCopy:
             return name.find (".settings.bad") != std::string::npos;
     }
 
@@ -145,6 +145,8 @@ ssize_t faultyWrite (Write fault, int descriptor, const void* data, size_t numBy
             return systemWrite (descriptor, data, numBytes);
         case Write::nothingTaken:
             return 0;
+        case Write::claimsAll:
+            return systemWrite (descriptor, data, std::min (numBytes, bytesPerShortWrite)) < 0 ? -1 : static_cast<ssize_t> (numBytes);
         case Write::none:
             break;
     }
@@ -240,12 +242,6 @@ extern "C" int close (int descriptor)
     });
 }
 
-extern "C" int link (const char* path, const char* newPath)
-{
-    static const auto system = next<int (*) (const char*, const char*)> ("link");
-    return through (Call::link, newPath, [&] { return system (path, newPath); });
-}
-
 extern "C" int unlink (const char* path)
 {
     static const auto system = next<int (*) (const char*)> ("unlink");
@@ -256,11 +252,4 @@ extern "C" int rename (const char* path, const char* newPath)
 {
     static const auto system = next<int (*) (const char*, const char*)> ("rename");
     return through (Call::rename, newPath, [&] { return system (path, newPath); });
-}
-
-extern "C" int renameat2 (int folder, const char* path, int newFolder, const char* newPath, unsigned flags)
-{
-    static const auto system = next<int (*) (int, const char*, int, const char*, unsigned)> ("renameat2");
-    const auto* subject = (flags & RENAME_NOREPLACE) != 0 ? newPath : nullptr;
-    return through (Call::renameNoReplace, subject, [&] { return system (folder, path, newFolder, newPath, flags); });
 }

@@ -2,9 +2,8 @@
 
 // Faults injected into this test binary's own system calls, on the files a
 // settings save touches and nowhere else: writes that fall short as network
-// and user-space file systems' do, calls that fail as full disks, busy
-// processes and file systems without hard links make them fail, and another
-// process acting at a chosen moment.
+// and user-space file systems' do, calls that fail as full disks and busy
+// processes make them fail, and another process acting at a chosen moment.
 
 #include <functional>
 #include <string>
@@ -23,7 +22,10 @@ enum class Write
     /** The first call is interrupted by a signal before writing anything. */
     interruptedFirst,
     /** Every call takes nothing and reports no error. */
-    nothingTaken
+    nothingTaken,
+    /** Every call takes a few bytes and reports taking them all: a file
+        system that loses data without saying so. */
+    claimsAll
 };
 
 enum class Call
@@ -31,24 +33,20 @@ enum class Call
     open,
     fsync,
     close,
-    link,
     unlink,
-    /** rename() */
-    rename,
-    /** The rename that refuses to replace: renameat2 (..., RENAME_NOREPLACE). */
-    renameNoReplace
+    rename
 };
 
 /** The file a call is about: the path opened or unlinked, the file behind a
-    descriptor, or the new name that link and rename give. */
+    descriptor, or the new name that rename gives. */
 enum class Subject
 {
     /** A settings file itself, "*.settings". */
     settingsFile,
     /** A save's temporary file, "*_temp*.settings". */
     temporaryFile,
-    /** A set-aside name, "*.settings.bad*". */
-    setAsideName
+    /** A kept copy's name, "*.settings.bad*". */
+    keptCopy
 };
 
 struct Fault

@@ -3,7 +3,8 @@
 // system may hold at the path is the file tests' business). What the
 // independent expat check (ExpatOracle.h) finds usable must give its values,
 // a value holding XML only when expat finds that XML usable too (and it does
-// not mix text and elements); anything else must give no values at all.
+// not mix text and elements), and a file with a part that is refused or
+// passed over must be one to keep; anything else must give no values at all.
 
 #include "../support/TemporaryHome.h"
 #include "ExpatOracle.h"
@@ -33,8 +34,18 @@ bool holdsXml (const std::string& value)
     return juce::String::fromUTF8 (value.c_str(), static_cast<int> (value.size())).trimStart().startsWithChar ('<');
 }
 
-void checkValues (const ExpatVerdict& verdict, const juce::StringPairArray& values)
+void checkValues (const ExpatVerdict& verdict, const SettingsFile::Values& read)
 {
+    const auto& values = read.values;
+
+    // Whatever a save would not write back makes the file one to keep.
+    for (const auto& [childName, attributes] : verdict.children)
+    {
+        const auto name = attributes.find ("name");
+        const auto named = namedAs (childName, "VALUE") && name != attributes.end() && ! name->second.empty();
+        check (named || ! read.whole, "a file whose part is passed over was taken as whole");
+    }
+
     for (const auto& [name, value] : verdict.values)
     {
         if (verdict.valuesFromContent.count (name) != 0)
@@ -52,6 +63,7 @@ void checkValues (const ExpatVerdict& verdict, const juce::StringPairArray& valu
         const auto inner = judgeWithExpat (value.data(), value.size(), fileLimits);
         const auto usable = inner.readable && ! inner.mixedContent;
         check (values.containsKey (key) == usable, usable ? "a usable XML value was dropped" : "an unusable XML value was kept");
+        check (usable || ! read.whole, "a file with a refused value was taken as whole");
 
         if (usable)
         {

@@ -371,13 +371,11 @@ std::string settingsWith (const std::string& extra)
 }
 } // namespace
 
-TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsSetAsideOnlyByTheFirstSave)
+TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsKeptByTheFirstSave)
 {
     const std::pair<const char*, std::string> cases[] {
         { "processing instruction then text", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/><?x?>a</PROPERTIES>" },
-        { "200,000 levels deep", "<PROPERTIES>" + nested (200000) + "</PROPERTIES>" },
-        { "larger than any settings file", manyKeys (40000) },
-        { "50 MB", savedSettings + std::string (50'000'000, ' ') },
+        { "100,000 levels deep", "<PROPERTIES>" + nested (100000) + "</PROPERTIES>" },
         { "invalid UTF-8", "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\xc3\"/></PROPERTIES>" },
         { "framework's binary format", std::string ("PROP\x02\0\0\0", 8) + std::string (64, 'x') },
         { "compressed binary format", std::string ("CPRP\x1f\x8b\x08\0", 8) + std::string (64, '\xff') },
@@ -397,6 +395,26 @@ TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsSetAsideOnlyByTh
         resizeOnScreen ({ 1234, 765 });
         EXPECT_EQ (sizeInFile(), juce::Point<int> (1234, 765));
         EXPECT_EQ (contentOf (setAsideFile()), content) << "kept under another name";
+    }
+}
+
+TEST_F (HostileSettingsFile, AFileTooLargeToReadGivesTheDefaultsAndIsLeftAlone)
+{
+    const std::pair<const char*, std::string> cases[] {
+        { "larger than any settings file", manyKeys (40000) },
+        { "50 MB", savedSettings + std::string (50'000'000, ' ') },
+    };
+
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE (what);
+        writeSettingsFile (content);
+        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        resizeOnScreen ({ 1234, 765 });
+
+        EXPECT_TRUE (contentOf (settingsFile()) == content) << "not replaced";
+        EXPECT_FALSE (setAsideFile().exists()) << "nothing made beside it";
+        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
     }
 }
 
@@ -482,27 +500,28 @@ TEST_F (HostileSettingsFile, ASymbolicLinkIsWrittenThroughToItsTarget)
     target.getParentDirectory().deleteRecursively();
 }
 
-TEST_F (HostileSettingsFile, StaleTemporaryFilesOfAnInterruptedSaveAreSwept)
+TEST_F (HostileSettingsFile, FilesNamedAsASavesTemporaryFilesAreNeverRemoved)
 {
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-    const auto stale = settingsFile().getSiblingFile ("ZentharCalculator_temp5f3a9c1e.settings");
-    const auto inProgress = settingsFile().getSiblingFile ("ZentharCalculator_temp77aa0b12.settings");
-    const auto unrelated = settingsFile().getSiblingFile ("Other_temp1234.settings");
+    const juce::Array<juce::File> usersFiles { settingsFile().getSiblingFile ("ZentharCalculator_temp5f3a9c1e.settings"),
+                                               settingsFile().getSiblingFile ("ZentharCalculator_temp1.settings"),
+                                               settingsFile().getSiblingFile ("Other_temp1234.settings") };
 
-    for (const auto& file : { stale, inProgress, unrelated })
+    for (const auto& file : usersFiles)
+    {
         ASSERT_TRUE (file.replaceWithText (savedSettings.substr (0, 40)));
-
-    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10);
-    ASSERT_TRUE (stale.setLastModificationTime (old));
-    ASSERT_TRUE (unrelated.setLastModificationTime (old));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    }
 
     openAndCloseSize();
-    EXPECT_FALSE (stale.exists());
-    EXPECT_TRUE (inProgress.exists()) << "another process may be saving right now";
-    EXPECT_TRUE (unrelated.exists());
+    resizeOnScreen ({ 1234, 765 });
+    openAndCloseSize();
 
-    inProgress.deleteFile();
-    unrelated.deleteFile();
+    for (const auto& file : usersFiles)
+    {
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+        file.deleteFile();
+    }
 }
 #endif
 
