@@ -221,6 +221,60 @@ TEST_F (SettingsFileSystem, TheUsersBytesAreAtThePathOrKeptWhateverHappensToASav
     }
 }
 
+TEST_F (SettingsFileSystem, SavesThatFailAgainAndAgainKeepOneCopy)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        clear();
+        const auto path = target.path();
+        put (path, unusableSettings);
+        auto settings = target.open();
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const SystemCallFaults::Scoped faults ({ { Call::rename, Subject::settingsFile, EIO } });
+            settings->setValue ("editorWidth", 1234 + attempt);
+            EXPECT_FALSE (settings->saveIfNeeded());
+        }
+
+        EXPECT_EQ (contentOf (path), unusableSettings);
+        EXPECT_EQ (contentOf (keptCopy (path)), unusableSettings);
+        EXPECT_FALSE (keptCopy (path, ".bad.1").exists()) << "one copy, however many saves fail";
+
+        struct stat atPath
+        {
+        }, atCopy {};
+        ASSERT_EQ (::stat (pathOf (path).c_str(), &atPath), 0);
+        ASSERT_EQ (::stat (pathOf (keptCopy (path)).c_str(), &atCopy), 0);
+        EXPECT_NE (atPath.st_ino, atCopy.st_ino) << "a copy, not a second name of the file";
+
+        EXPECT_TRUE (settings->saveIfNeeded()) << "the next save that can, does";
+        EXPECT_FALSE (keptCopy (path, ".bad.1").exists());
+    }
+}
+
+TEST_F (SettingsFileSystem, TheFolderIsFlushedOnceTheNewFileIsInPlace)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        clear();
+        put (target.path(), goodSettings);
+        auto settings = target.open();
+        settings->setValue ("editorWidth", 1234);
+
+        std::vector<std::string> steps;
+        {
+            const SystemCallFaults::Scoped faults ({ { Call::rename, Subject::settingsFile, 0, {}, [&steps] { steps.push_back ("renamed"); } },
+                                                     { Call::fsync, Subject::folder, 0, {}, [&steps] { steps.push_back ("folder flushed"); } } });
+            EXPECT_TRUE (settings->saveIfNeeded());
+        }
+
+        EXPECT_EQ (steps, (std::vector<std::string> { "renamed", "folder flushed" }));
+    }
+}
+
 TEST_F (SettingsFileSystem, AProcessLockNotToBeHadAtReadingMeansNothingIsWrittenThisSession)
 {
     for (const auto& target : bothTargets())

@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ bool isSubject (const std::string& path, Subject subject)
             return temporary;
         case Subject::keptCopy:
             return name.find (".settings.bad") != std::string::npos;
+        case Subject::folder:
+        {
+            struct stat info
+            {
+            };
+            return ::stat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+        }
     }
 
     return false;

@@ -46,7 +46,9 @@ enum class Subject
     /** A save's temporary file, "*_temp*.settings". */
     temporaryFile,
     /** A kept copy's name, "*.settings.bad*". */
-    keptCopy
+    keptCopy,
+    /** A folder. */
+    folder
 };
 
 struct Fault

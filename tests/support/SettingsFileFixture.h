@@ -13,7 +13,7 @@ inline juce::File settingsFile()
     return ZentharCalculatorAudioProcessorEditor::settingsFileOptions().getDefaultFile();
 }
 
-/** Removes the settings file, and what was set aside beside it, when it
+/** Removes the settings file, and the copy kept beside it, when it
     is made and when it goes. */
 struct ScopedSettingsFileRemoval
 {

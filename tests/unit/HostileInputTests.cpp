@@ -316,7 +316,7 @@ namespace
 {
 using Editor = ZentharCalculatorAudioProcessorEditor;
 
-juce::File setAsideFile()
+juce::File keptCopyFile()
 {
     return settingsFile().getSiblingFile (settingsFile().getFileName() + ".bad");
 }
@@ -390,11 +390,11 @@ TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsKeptByTheFirstSa
         writeSettingsFile (content);
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
         EXPECT_EQ (contentOf (settingsFile()), content) << "left alone until a good file is written";
-        EXPECT_FALSE (setAsideFile().exists());
+        EXPECT_FALSE (keptCopyFile().exists());
 
         resizeOnScreen ({ 1234, 765 });
         EXPECT_EQ (sizeInFile(), juce::Point<int> (1234, 765));
-        EXPECT_EQ (contentOf (setAsideFile()), content) << "kept under another name";
+        EXPECT_EQ (contentOf (keptCopyFile()), content) << "kept under another name";
     }
 }
 
@@ -413,7 +413,7 @@ TEST_F (HostileSettingsFile, AFileTooLargeToReadGivesTheDefaultsAndIsLeftAlone)
         resizeOnScreen ({ 1234, 765 });
 
         EXPECT_TRUE (contentOf (settingsFile()) == content) << "not replaced";
-        EXPECT_FALSE (setAsideFile().exists()) << "nothing made beside it";
+        EXPECT_FALSE (keptCopyFile().exists()) << "nothing made beside it";
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
     }
 }
@@ -439,7 +439,7 @@ TEST_F (HostileSettingsFile, AGoodFileIsReadAndNeverRewrittenWhenTheSizeStays)
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
         EXPECT_EQ (contentOf (settingsFile()), content);
         EXPECT_EQ (settingsFile().getLastModificationTime(), written);
-        EXPECT_FALSE (setAsideFile().exists());
+        EXPECT_FALSE (keptCopyFile().exists());
     }
 }
 
@@ -451,7 +451,7 @@ TEST_F (HostileSettingsFile, ExtraKeysOutliveASave)
     juce::PropertiesFile reread (Editor::settingsFileOptions());
     EXPECT_EQ (reread.getValue ("fromANewerVersion"), "a <b>");
     EXPECT_EQ (sizeInFile(), juce::Point<int> (1300, 950));
-    EXPECT_FALSE (setAsideFile().exists());
+    EXPECT_FALSE (keptCopyFile().exists());
 }
 
 #if JUCE_LINUX || JUCE_MAC
@@ -477,7 +477,7 @@ TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsLeftAlone)
         };
         ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_FALSE (S_ISREG (info.st_mode)) << "left where it is";
-        EXPECT_FALSE (setAsideFile().exists()) << "nothing moved aside";
+        EXPECT_FALSE (keptCopyFile().exists()) << "nothing moved aside";
         EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860)) << "nothing remembered";
     }
 }
