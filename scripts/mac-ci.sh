@@ -23,8 +23,9 @@
 #               test logs into mac-artefacts/test-logs/
 #
 # The framework is the pinned JUCE release of the build's fetch route
-# (CMakeLists.txt: version and SHA-256), downloaded by setup with retries and
-# handed to CMake's fetch route as a local copy: the runners have no JUCE.
+# (CMakeLists.txt: version and the full commit ID), fetched by setup with
+# retries and handed to CMake's fetch route as a local copy: the runners
+# have no JUCE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,13 +50,12 @@ gtestDir="$buildDir/googletest-1.15.2"
 
 testLogs="$testBuildDir/logs"
 
-# The JUCE release the build's fetch route names (CMakeLists.txt), fetched
-# here with retries and checked, then handed to CMake as a local copy.
-juceVersion="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)"
-juceSha256="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_SHA256 \([0-9a-f]*\))$/\1/p' CMakeLists.txt)"
-juceUrl="$(grep -A1 '^set(ZENTHAR_FETCHED_JUCE_URL' CMakeLists.txt | sed -n 's/^ *"\(https:[^"]*\)")$/\1/p' \
-    | sed "s/\${ZENTHAR_FETCHED_JUCE_VERSION}/$juceVersion/")"
-juceDir="$buildDir/JUCE-$juceVersion"
+# The JUCE release the build's fetch route pins (CMakeLists.txt), fetched
+# here by its commit with retries and checked, then handed to CMake as a
+# local copy.
+# shellcheck source=juce-pin.sh
+source scripts/juce-pin.sh
+juceDir="$buildDir/JUCE-$jucePinVersion"
 
 # How long the component registry is given to list a new Audio Unit.
 readonly registryWaitSeconds=60
@@ -99,17 +99,11 @@ setupStep() {
     fi
     echo "mac-ci: GoogleTest 1.15.2 in $gtestDir"
 
-    if [ -z "$juceVersion" ] || [ -z "$juceSha256" ] || [ -z "$juceUrl" ]; then
-        fail "no ZENTHAR_FETCHED_JUCE_VERSION, _URL or _SHA256 in CMakeLists.txt"
+    if [ ! -f "$juceDir/.fetched" ]; then
+        fetchPinnedJuce "$juceDir" || fail "JUCE $jucePinVersion could not be fetched"
+        touch "$juceDir/.fetched"
     fi
-    if [ ! -f "$juceDir/CMakeLists.txt" ]; then
-        download "$juceUrl" "$juceSha256" "$buildDir/juce.tar.gz"
-        rm -rf "$juceDir"
-        mkdir -p "$juceDir"
-        tar -xzf "$buildDir/juce.tar.gz" -C "$juceDir" --strip-components=1
-        rm -f "$buildDir/juce.tar.gz"
-    fi
-    echo "mac-ci: JUCE $juceVersion in $juceDir"
+    echo "mac-ci: JUCE $jucePinVersion ($jucePinCommit) in $juceDir"
 }
 
 # Words split on blanks or semicolons, sorted, on one line.

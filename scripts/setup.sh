@@ -33,6 +33,8 @@ testPackages=(
     # building pluginval against Debian's JUCE (its LADSPA host, the codecs
     # Debian's JUCE links) and fetching its source where ../shared is missing
     ladspa-sdk libflac-dev libvorbis-dev libogg-dev curl ca-certificates
+    # fetching the pinned JUCE commit where ../shared has no JUCE archive
+    git
     # clang with its runtimes, symbolizer and LLVM's C++ library: the
     # sanitizer, fuzzing and libc++ builds
     clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev

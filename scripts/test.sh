@@ -3,9 +3,9 @@
 #
 # ZENTHAR_BUILD_DIR picks the build folder (default: build). JUCE is
 # Debian's package unless ZENTHAR_JUCE_DIR names a JUCE source tree, or
-# ZENTHAR_FETCH_JUCE=1 takes the build's fetch route: the pinned download,
-# or offline the unpacked tree ZENTHAR_FETCHED_JUCE_SOURCE names
-# (scripts/test-juce8.sh sets these). Arguments go to ctest.
+# ZENTHAR_FETCH_JUCE=1 takes the build's fetch route: the pinned commit,
+# or offline the JUCE tree ZENTHAR_FETCHED_JUCE_SOURCE names
+# (scripts/test-design-juce.sh sets these). Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # What the macOS CI script does that is not Mac-only, run here: the JUCE
-# release it fetches is the one the build's fetch route names (version, URL,
-# SHA-256 read from CMakeLists.txt), and its download refuses a file whose
-# SHA-256 is not the pinned one and keeps one that is (curl on file:// URLs).
+# release it fetches is the one the build's fetch route pins (version,
+# repository and full commit ID read from CMakeLists.txt); the fetch of a
+# pinned commit gives exactly that commit and fails for one the repository
+# does not have (git on a file:// repository); its download refuses a file
+# whose SHA-256 is not the pinned one and keeps one that is (curl on file://
+# URLs).
 #
 # Usage: mac_ci_test.sh <source folder>
 set -euo pipefail
@@ -27,10 +30,32 @@ problem() {
 }
 
 cmakeVersion="$(grep -o 'ZENTHAR_FETCHED_JUCE_VERSION [0-9.]*' CMakeLists.txt | head -n 1 | cut -d' ' -f2)"
-[ "$juceVersion" = "$cmakeVersion" ] || problem "JUCE version '$juceVersion', CMakeLists.txt says '$cmakeVersion'"
-[ "$juceUrl" = "https://github.com/juce-framework/JUCE/archive/refs/tags/$cmakeVersion.tar.gz" ] || problem "JUCE URL '$juceUrl'"
-if ! grep -q "ZENTHAR_FETCHED_JUCE_SHA256 $juceSha256)" CMakeLists.txt || [ ${#juceSha256} -ne 64 ]; then
-    problem "JUCE SHA-256 '$juceSha256'"
+if [ -z "$cmakeVersion" ] || [ "$jucePinVersion" != "$cmakeVersion" ]; then
+    problem "JUCE version '$jucePinVersion', CMakeLists.txt says '$cmakeVersion'"
+fi
+[ "$jucePinRepository" = "https://github.com/juce-framework/JUCE.git" ] || problem "JUCE repository '$jucePinRepository'"
+if ! grep -q "ZENTHAR_FETCHED_JUCE_COMMIT $jucePinCommit)" CMakeLists.txt || [ ${#jucePinCommit} -ne 40 ]; then
+    problem "JUCE commit '$jucePinCommit'"
+fi
+[ "$juceDir" = "$scratch/build/JUCE-$cmakeVersion" ] || problem "JUCE folder '$juceDir'"
+
+# The fetch, on a repository of two commits: the pinned one (not the newest)
+# is what the folder holds; a commit it does not have fails the fetch.
+origin="$scratch/origin"
+git init -q "$origin"
+git -C "$origin" config uploadpack.allowAnySHA1InWant true
+git -C "$origin" -c user.name=t -c user.email=t@t commit -q --allow-empty -m pinned
+pinned="$(git -C "$origin" rev-parse HEAD)"
+git -C "$origin" -c user.name=t -c user.email=t@t commit -q --allow-empty -m newer
+jucePinRepository="file://$origin" jucePinCommit="$pinned"
+( fetchPinnedJuce "$scratch/fetched" >/dev/null ) || problem "the pinned commit was not fetched"
+[ "$(git -C "$scratch/fetched" rev-parse HEAD 2>/dev/null)" = "$pinned" ] || problem "the fetched folder does not hold the pinned commit"
+jucePinCommit="$(printf '1%.0s' $(seq 1 40))"
+# Its retries, without their waits.
+# shellcheck disable=SC2317
+sleep() { :; }
+if ( fetchPinnedJuce "$scratch/missing" ) >/dev/null 2>&1; then
+    problem "a commit the repository does not have was fetched"
 fi
 
 printf 'pinned bytes' >"$scratch/source.bin"
@@ -43,4 +68,4 @@ if ( download "file://$scratch/source.bin" "$bad" "$scratch/bad.bin" ) 2>/dev/nu
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "mac-ci.sh: JUCE $juceVersion as the build names it; downloads checked against their SHA-256"
+echo "mac-ci.sh: JUCE $cmakeVersion as the build pins it, fetched by its commit; downloads checked against their SHA-256"

@@ -27,7 +27,15 @@ juce::Point<int> RememberedSize::sizeToOpenAt() const
 
     std::optional<int> userAreaHeight;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        // The user area as the framework reports it: JUCE 9 gives it in
+        // floating-point coordinates (the integer one is deprecated).
+#if JUCE_MAJOR_VERSION >= 9
+        userAreaHeight = juce::roundToInt (display->userBounds.getHeight());
+#else
         userAreaHeight = display->userArea.getHeight();
+#endif
+    }
 
     // A size saved with the session wins over the per-user file.
     return chooseInitialSize (processor.getStoredEditorSize (fileSize), userAreaHeight, limits);

@@ -5,6 +5,7 @@
 // to the plug-in raised to its minimum, 1040 x 620. The plug-in must not take
 // that for the user's size; a resize once the window is up it must remember.
 
+#include "../support/HostCreatesEditor.h"
 #include "../support/MessagePump.h"
 #include "../support/SettingsFileLocation.h"
 #include "../support/TemporaryHome.h"
@@ -80,11 +81,11 @@ public:
     void closeButtonPressed() override {}
 };
 
-/** One opening of the editor: from createEditor to the window's closing. */
+/** One opening of the editor: from the host asking for it to the window's closing. */
 struct OpenEditor
 {
     explicit OpenEditor (juce::AudioPluginInstance& instance)
-        : editor (instance.createEditor())
+        : editor (createEditorAsAHostDoes (instance))
         , openedAt (editor != nullptr ? editor->getLocalBounds().getBottomRight() : juce::Point<int>())
     {
         if (editor != nullptr)

@@ -105,7 +105,16 @@ public:
     }
 
     void setOpacity (float o) override { renderer.setOpacity (o); }
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { renderer.setInterpolationQuality (q); }
+#if JUCE_MAJOR_VERSION >= 9
+    void setImageBlendMode (juce::BlendMode m) override
+    {
+        renderer.setImageBlendMode (m);
+    }
+#endif
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override
+    {
+        renderer.setInterpolationQuality (q);
+    }
 
     void fillRect (const juce::Rectangle<int>& r, bool replaceExistingContents) override
     {
@@ -204,7 +213,11 @@ private:
     bool isBlank (int glyphNumber)
     {
         const auto& font = renderer.getFont();
+    #if JUCE_MAJOR_VERSION >= 9
+        return font.getTypefacePtr()->getGlyphBounds (glyphNumber).isEmpty();
+    #else
         return font.getTypefacePtr()->getGlyphBounds (font.getMetricsKind(), glyphNumber).isEmpty();
+    #endif
     }
 #endif
 

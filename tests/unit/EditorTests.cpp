@@ -284,7 +284,11 @@ std::string displayRoomNote()
     if (display == nullptr)
         return "no display reported";
 
+#if JUCE_MAJOR_VERSION >= 9
+    const auto area = display->userBounds.toNearestInt();
+#else
     const auto area = display->userArea;
+#endif
     return "the display's usable area is " + std::to_string (area.getWidth()) + " x " + std::to_string (area.getHeight())
            + (area.getHeight() < needed ? ", less than the " + std::to_string (needed) + " pixels high this test needs" : std::string());
 }

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostCreatesEditor.h"
 #include "support/SettingsFileFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,21 @@ struct HostEditorLifecycle : public SettingsFileFixture
 };
 }
 
-// What a host does: it asks for the editor with createEditorIfNeeded, owns
-// it, puts it in its window, lets the user resize it, and deletes it when
-// the window closes. The size must be written back to the plug-in's state
+// What a host does: it asks for the editor (createEditorIfNeeded; in JUCE 9
+// createEditorAndMakeActive), owns it, puts it in its window, lets the user
+// resize it, and deletes it when the window closes. The size must be written back to the plug-in's state
 // and to the settings file by then, and the next editor opens at it.
 TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (createEditorAsAHostDoes (processor));
     ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
     EXPECT_EQ (processor.getActiveEditor(), editor.get());
     // Asked again while one is open, the framework makes no second editor:
     // JUCE 7 hands back the open one, JUCE 8 hands back none.
 #if JUCE_MAJOR_VERSION >= 8
-    EXPECT_EQ (processor.createEditorIfNeeded(), nullptr);
+    EXPECT_EQ (createEditorAsAHostDoes (processor), nullptr);
 #else
-    EXPECT_EQ (processor.createEditorIfNeeded(), editor.get());
+    EXPECT_EQ (createEditorAsAHostDoes (processor), editor.get());
 #endif
     EXPECT_EQ (processor.getActiveEditor(), editor.get());
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (Editor::defaultWidth, Editor::defaultHeight));
@@ -63,13 +64,13 @@ TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
     EXPECT_EQ (file.getIntValue (ZentharCalculatorAudioProcessor::editorWidthKey), 1300);
     EXPECT_EQ (file.getIntValue (ZentharCalculatorAudioProcessor::editorHeightKey), 900);
 
-    editor.reset (processor.createEditorIfNeeded());
+    editor.reset (createEditorAsAHostDoes (processor));
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1300, 900)) << "reopened by the same instance";
     close (processor, editor);
 
     ZentharCalculatorAudioProcessor newInstance;
-    std::unique_ptr<juce::AudioProcessorEditor> fromFile (newInstance.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> fromFile (createEditorAsAHostDoes (newInstance));
     ASSERT_NE (fromFile, nullptr);
     EXPECT_EQ (fromFile->getBounds(), juce::Rectangle<int> (1300, 900)) << "a new instance opens at the remembered size";
     close (newInstance, fromFile);

@@ -1,0 +1,46 @@
+# shellcheck shell=bash
+# The JUCE release the build's fetch route pins, read from its one
+# definition in CMakeLists.txt, and the fetch of exactly that commit.
+# Sourced by the scripts that need it (the design-JUCE lane, the macOS CI
+# script); runs under macOS's bash 3.2 too. Run from the source folder.
+#
+#   jucePinVersion      the release, e.g. 9.0.1
+#   jucePinRepository   the Git repository it is fetched from
+#   jucePinCommit       the full ID of the release tag's commit
+#   fetchPinnedJuce DIR fetches that commit into DIR (a new folder), with
+#                       retries, and checks that DIR holds exactly it
+
+jucePinVersion="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)"
+jucePinRepository="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_REPOSITORY "\([^"]*\)")$/\1/p' CMakeLists.txt)"
+jucePinCommit="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_COMMIT \([0-9a-f]*\))$/\1/p' CMakeLists.txt)"
+
+# The shared source archive of a JUCE release (../shared/juce/), if any.
+juceArchiveOf() {
+    echo "../shared/juce/JUCE-$1.tar.xz"
+}
+
+fetchPinnedJuce() {
+    local dir="$1" attempt
+    if [ -z "$jucePinVersion" ] || [ -z "$jucePinRepository" ] || [ "${#jucePinCommit}" -ne 40 ]; then
+        echo "juce-pin: no ZENTHAR_FETCHED_JUCE_VERSION, _REPOSITORY or full _COMMIT in CMakeLists.txt" >&2
+        return 1
+    fi
+    rm -rf "$dir"
+    git init -q "$dir" || return 1
+    for attempt in 1 2 3 4 5; do
+        if git -C "$dir" fetch -q --depth 1 "$jucePinRepository" "$jucePinCommit"; then
+            break
+        fi
+        if [ "$attempt" -eq 5 ]; then
+            echo "juce-pin: could not fetch $jucePinCommit from $jucePinRepository" >&2
+            return 1
+        fi
+        sleep $((attempt * 5))
+    done
+    git -C "$dir" -c advice.detachedHead=false checkout -q FETCH_HEAD || return 1
+    if [ "$(git -C "$dir" rev-parse HEAD)" != "$jucePinCommit" ]; then
+        echo "juce-pin: $dir holds $(git -C "$dir" rev-parse HEAD), not the pinned $jucePinCommit" >&2
+        return 1
+    fi
+    echo "juce-pin: JUCE $jucePinVersion ($jucePinCommit) in $dir"
+}
