@@ -186,11 +186,7 @@ TEST_F (SettingsFileSystem, TheUsersBytesAreAtThePathOrKeptWhateverHappensToASav
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (target.name) + ": " + c.what);
-            clear();
-            const auto path = target.path();
-
-            if (! c.atOpening.empty())
-                put (path, c.atOpening);
+            const auto path = startWith (target, c.atOpening);
 
             std::unique_ptr<SettingsFile> settings;
             {

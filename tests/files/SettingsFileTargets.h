@@ -157,6 +157,18 @@ protected:
         ASSERT_TRUE (elsewhere().createDirectory());
     }
 
+    /** Starts a case with nothing anywhere but these bytes at the target's
+        path (nothing there either when they are empty); gives the path. */
+    static juce::File startWith (const SettingsTarget& target, const std::string& atOpening)
+    {
+        clear();
+
+        if (! atOpening.empty())
+            put (target.path(), atOpening);
+
+        return target.path();
+    }
+
     /** A folder of the user's away from the settings. */
     static juce::File elsewhere()
     {

@@ -336,11 +336,7 @@ TEST_F (SettingsFileSystem, WhatTakesThePathBeforeASaveIsReplacedOnlyWhenItIsARe
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (target.name) + ": " + c.what);
-            clear();
-            const auto path = target.path();
-
-            if (! c.atOpening.empty())
-                put (path, c.atOpening);
+            const auto path = startWith (target, c.atOpening);
 
             auto settings = target.open();
             c.meanwhile (path);
