@@ -19,8 +19,9 @@
 #               linux-only, with a private home, and fails when none is found
 #   developer-id  signs with the Developer ID in the secrets (see README)
 #   notarise    has Apple notarise the bundles and staples the ticket
-#   stage       zips the bundles and the app into mac-artefacts/, and the
-#               test logs into mac-artefacts/test-logs/
+#   stage       zips the bundles and the app into mac-artefacts/, named as a
+#               release publishes them, and copies the test logs into
+#               mac-test-logs/ (an artefact of their own, never released)
 #
 # The framework is the pinned JUCE release of the build's fetch route
 # (CMakeLists.txt: version and the full commit ID), fetched by setup with
@@ -149,13 +150,13 @@ testStep() {
         -DFETCHCONTENT_SOURCE_DIR_JUCE="$PWD/$juceDir"
     cmake --build "$testBuildDir"
 
-    local status=0
-    describeTestMachine
-    "$testBuildDir/tests/zenthar_tests" --gtest_filter='TestEnvironment.TheFrameworksHomeFolderIsThePrivateOne' || status=$?
     # macOS takes the home folder from CFFIXED_USER_HOME, not HOME: both
     # point at a private folder, so no test reaches the runner's ~/Library.
-    local testHome
+    local status=0 testHome
     testHome="$(mktemp -d)"
+    describeTestMachine
+    HOME="$testHome" CFFIXED_USER_HOME="$testHome" \
+        "$testBuildDir/tests/zenthar_tests" --gtest_filter='TestEnvironment.TheFrameworksHomeFolderIsThePrivateOne' || status=$?
     mkdir -p "$testLogs"
     HOME="$testHome" CFFIXED_USER_HOME="$testHome" \
         ctest --test-dir "$testBuildDir" --output-on-failure --timeout 600 -LE linux-only \
@@ -291,15 +292,30 @@ notariseStep() {
     done
 }
 
+# The architectures of the build as an artefact's name says them: the one
+# architecture, or "universal".
+artefactArchitecture() {
+    case "$architectures" in
+        *\;* | *" "*) echo universal ;;
+        *) echo "$architectures" ;;
+    esac
+}
+
+# What a shipped bundle is called in the job's artefact and in a release:
+# no spaces, the product, version, system, architecture and format.
+artefactName() {
+    echo "zenthar-calculator-$(cat VERSION)-macos-$(artefactArchitecture)-$1.zip"
+}
+
 stageStep() {
-    local out=mac-artefacts bundle
-    rm -rf "$out"
-    mkdir -p "$out"
-    for bundle in "$component" "$vst3" "$app"; do
-        [ ! -e "$bundle" ] || ditto -c -k --keepParent "$bundle" "$out/$(basename "$bundle").zip"
-    done
-    [ ! -d "$testLogs" ] || cp -R "$testLogs" "$out/test-logs"
-    ls -lR "$out"
+    local out=mac-artefacts logs=mac-test-logs
+    rm -rf "$out" "$logs"
+    mkdir -p "$out" "$logs"
+    [ ! -e "$component" ] || ditto -c -k --keepParent "$component" "$out/$(artefactName au)"
+    [ ! -e "$vst3" ] || ditto -c -k --keepParent "$vst3" "$out/$(artefactName vst3)"
+    [ ! -e "$app" ] || ditto -c -k --keepParent "$app" "$out/$(artefactName app)"
+    [ ! -d "$testLogs" ] || cp -R "$testLogs/." "$logs/"
+    ls -lR "$out" "$logs"
 }
 
 # Sourced with MAC_CI_FUNCTIONS_ONLY=1 (tests/mac_ci_test.sh), it only

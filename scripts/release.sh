@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Publishes a GitHub Release for a pushed tag v<VERSION>: every artefact the
-# CI jobs uploaded (downloaded into one folder, a subfolder per artefact) and
-# a SHA256SUMS file of them. Fails when the tag and VERSION disagree, or when
-# there is nothing to publish.
+# Publishes a GitHub Release for a pushed tag v<VERSION>: the product files
+# the CI jobs uploaded (downloaded into one folder, a subfolder per
+# artefact: the Mac jobs' zenthar-calculator-<version>-macos-*.zip, the
+# Linux job's zenthar-calculator_<version>_*.deb) and a SHA256SUMS file of
+# them. Everything else there (test logs) is left out and named. Fails when
+# the tag and VERSION disagree, when a product file's name has a blank or
+# comes twice, or when there is no product file. Run again on the same tag,
+# it updates that release's files instead of failing.
 #
 # Usage: scripts/release.sh <tag> <artefacts folder>
-# ZENTHAR_RELEASE_DRY_RUN=1 checks and lists, but publishes nothing (what
-# runs here; the hosted release job publishes with the GitHub CLI, gh).
+# ZENTHAR_RELEASE_DRY_RUN=1 checks and lists, but publishes nothing; the
+# hosted release job publishes with the GitHub CLI, gh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,19 +18,36 @@ tag="${1:?usage: $0 TAG ARTEFACTS_FOLDER}"
 artefacts="${2:?usage: $0 TAG ARTEFACTS_FOLDER}"
 version="$(cat VERSION)"
 
-[ "$tag" = "v$version" ] || { echo "release: the tag '$tag' is not v$version (VERSION)" >&2; exit 1; }
-[ -d "$artefacts" ] || { echo "release: no artefacts folder '$artefacts'" >&2; exit 1; }
+fail() {
+    echo "release: $*" >&2
+    exit 1
+}
+
+[ "$tag" = "v$version" ] || fail "the tag '$tag' is not v$version (VERSION)"
+[ -d "$artefacts" ] || fail "no artefacts folder '$artefacts'"
+
+isProductFile() {
+    case "$1" in
+        "zenthar-calculator-$version-macos-"*.zip | "zenthar-calculator_${version}_"*.deb) return 0 ;;
+        *) return 1 ;;
+    esac
+}
 
 staging="$(mktemp -d)"
 trap 'rm -rf "$staging"' EXIT
 while IFS= read -r -d '' file; do
     name="$(basename "$file")"
-    [ ! -e "$staging/$name" ] || { echo "release: two artefacts named '$name'" >&2; exit 1; }
+    if ! isProductFile "$name"; then
+        echo "release: left out ${file#"$artefacts"/}"
+        continue
+    fi
+    case "$name" in *[[:space:]]*) fail "a product file's name has a blank: '$name'" ;; esac
+    [ ! -e "$staging/$name" ] || fail "two product files named '$name'"
     cp "$file" "$staging/$name"
 done < <(find "$artefacts" -type f -print0)
 
 files=("$staging"/*)
-[ -e "${files[0]}" ] || { echo "release: '$artefacts' holds no files" >&2; exit 1; }
+[ -e "${files[0]}" ] || fail "'$artefacts' holds no product file"
 (cd "$staging" && sha256sum -- * > SHA256SUMS)
 echo "release: $tag with:"
 (cd "$staging" && cat SHA256SUMS)
@@ -36,5 +57,10 @@ if [ "${ZENTHAR_RELEASE_DRY_RUN:-0}" = 1 ]; then
     exit 0
 fi
 
-gh release create "$tag" "$staging"/* --title "Zenthar Calculator $version" \
-    --notes "Zenthar Calculator $version: the macOS plug-ins (Intel, universal) and the Debian 12 package. Check the downloads against SHA256SUMS."
+if gh release view "$tag" >/dev/null 2>&1; then
+    echo "release: $tag exists; its files are replaced"
+    gh release upload "$tag" "$staging"/* --clobber
+else
+    gh release create "$tag" "$staging"/* --title "Zenthar Calculator $version" \
+        --notes "Zenthar Calculator $version: the macOS plug-ins (Intel, universal) and the Debian 12 and 13 package. Check the downloads against SHA256SUMS."
+fi

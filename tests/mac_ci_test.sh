@@ -5,7 +5,7 @@
 # pinned commit gives exactly that commit and fails for one the repository
 # does not have (git on a file:// repository); its download refuses a file
 # whose SHA-256 is not the pinned one and keeps one that is (curl on file://
-# URLs).
+# URLs); the staged bundles are named as a release publishes them.
 #
 # Usage: mac_ci_test.sh <source folder>
 set -euo pipefail
@@ -57,6 +57,13 @@ sleep() { :; }
 if ( fetchPinnedJuce "$scratch/missing" ) >/dev/null 2>&1; then
     problem "a commit the repository does not have was fetched"
 fi
+
+# The names the staged bundles take, as a release publishes them.
+version="$(cat VERSION)"
+architectures="arm64;x86_64"
+[ "$(artefactName au)" = "zenthar-calculator-$version-macos-universal-au.zip" ] || problem "universal AU named '$(artefactName au)'"
+architectures="x86_64"
+[ "$(artefactName vst3)" = "zenthar-calculator-$version-macos-x86_64-vst3.zip" ] || problem "Intel VST3 named '$(artefactName vst3)'"
 
 printf 'pinned bytes' >"$scratch/source.bin"
 good="$(shasum -a 256 "$scratch/source.bin" | cut -d' ' -f1)"
