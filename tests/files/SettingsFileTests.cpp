@@ -30,13 +30,22 @@ TEST_F (SettingsFileSystem, WhatIsNotARegularFileIsNeitherReadNorWrittenNorMoved
         const auto link = [&path] (const juce::File& to) { ASSERT_TRUE (to.createSymbolicLink (path, true)); };
         const auto pipe = [] (const juce::File& at) { ASSERT_EQ (::mkfifo (pathOf (at).c_str(), 0600), 0); };
         const auto device = [] (const juce::File& at) { ASSERT_EQ (::mknod (pathOf (at).c_str(), S_IFCHR | 0666, makedev (1, 3)), 0); };
+        // Bound by its name from inside its folder: a whole path may be
+        // longer than a socket address holds (104 bytes on macOS).
         const auto socket = [] (const juce::File& at) {
             sockaddr_un address {};
             address.sun_family = AF_UNIX;
-            std::strncpy (address.sun_path, pathOf (at).c_str(), sizeof (address.sun_path) - 1);
+            const auto name = at.getFileName().toStdString();
+            ASSERT_LT (name.size(), sizeof (address.sun_path));
+            std::strncpy (address.sun_path, name.c_str(), sizeof (address.sun_path) - 1);
+            const juce::File here = juce::File::getCurrentWorkingDirectory();
+            ASSERT_TRUE (at.getParentDirectory().setAsCurrentWorkingDirectory());
             const auto descriptor = ::socket (AF_UNIX, SOCK_STREAM, 0);
-            ASSERT_EQ (::bind (descriptor, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+            const auto bound = ::bind (descriptor, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
             ::close (descriptor);
+            here.setAsCurrentWorkingDirectory();
+            ASSERT_EQ (bound, 0);
+            ASSERT_TRUE (juce::File (at).exists());
         };
         const auto folder = [] (const juce::File& at) {
             ASSERT_TRUE (at.createDirectory());
