@@ -14,11 +14,6 @@ jucePinVersion="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_VERSION \([0-9.]*\))$/\1/p
 jucePinRepository="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_REPOSITORY "\([^"]*\)")$/\1/p' CMakeLists.txt)"
 jucePinCommit="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_COMMIT \([0-9a-f]*\))$/\1/p' CMakeLists.txt)"
 
-# The shared source archive of a JUCE release (../shared/juce/), if any.
-juceArchiveOf() {
-    echo "../shared/juce/JUCE-$1.tar.xz"
-}
-
 fetchPinnedJuce() {
     local dir="$1" attempt
     if [ -z "$jucePinVersion" ] || [ -z "$jucePinRepository" ] || [ "${#jucePinCommit}" -ne 40 ]; then

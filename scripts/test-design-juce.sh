@@ -27,7 +27,7 @@ sameGenerationArchive() {
     return 0
 }
 
-archive="${ZENTHAR_JUCE_ARCHIVE:-$(juceArchiveOf "$jucePinVersion")}"
+archive="${ZENTHAR_JUCE_ARCHIVE:-../shared/juce/JUCE-$jucePinVersion.tar.xz}"
 [ -f "$archive" ] || archive="$(sameGenerationArchive)"
 
 if [ -n "$archive" ]; then

@@ -22,13 +22,6 @@ MAC_CI_FUNCTIONS_ONLY=1 ZENTHAR_MAC_BUILD_DIR="$scratch/build"
 source scripts/mac-ci.sh
 set +e
 
-# (The script's own fail() ends the shell; this one counts.)
-failures=0
-problem() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 cmakeVersion="$(grep -o 'ZENTHAR_FETCHED_JUCE_VERSION [0-9.]*' CMakeLists.txt | head -n 1 | cut -d' ' -f2)"
 if [ -z "$cmakeVersion" ] || [ "$jucePinVersion" != "$cmakeVersion" ]; then
     problem "JUCE version '$jucePinVersion', CMakeLists.txt says '$cmakeVersion'"
@@ -74,5 +67,6 @@ if ( download "file://$scratch/source.bin" "$bad" "$scratch/bad.bin" ) 2>/dev/nu
     problem "a download with the wrong SHA-256 passed"
 fi
 
+# Not endIfProblems: the fail() in effect here is mac-ci.sh's.
 [ "$failures" -eq 0 ] || exit 1
 echo "mac-ci.sh: JUCE $cmakeVersion as the build pins it, fetched by its commit; downloads checked against their SHA-256"

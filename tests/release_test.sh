@@ -17,11 +17,6 @@ cd "${1:?usage: $0 SOURCE_FOLDER}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 version="$(cat VERSION)"
-failures=0
-problem() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # The stand-in gh: release view | create | upload, one folder a release.
 mkdir -p "$scratch/bin" "$scratch/releases"
@@ -96,5 +91,5 @@ if ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$logsOnly" >/d
     problem "a tree without product files passed"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
+endIfProblems
 echo "release.sh: publishes only the product files with their SHA256SUMS, and updates a release on a second run"

@@ -324,10 +324,7 @@ Replacement::Replacement (const std::string& resolved, const void* data, std::si
             continue;
 
         if (error == 0)
-        {
             temporaryPath = path;
-            written = true;
-        }
 
         return;
     }
@@ -341,7 +338,7 @@ Replacement::~Replacement()
 
 bool Replacement::moveOntoPath()
 {
-    if (! written || std::rename (temporaryPath.c_str(), target.c_str()) != 0)
+    if (! isWritten() || std::rename (temporaryPath.c_str(), target.c_str()) != 0)
         return false;
 
     temporaryPath.clear();

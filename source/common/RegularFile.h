@@ -71,7 +71,7 @@ public:
     ~Replacement();
 
     /** True when the whole content is on the disk, ready to be moved. */
-    bool isWritten() const { return written; }
+    bool isWritten() const { return ! temporaryPath.empty(); }
 
     /** Renames the temporary file over the path, which therefore holds
         either what it held or the whole new content, then flushes the
@@ -79,8 +79,9 @@ public:
     bool moveOntoPath();
 
 private:
-    std::string target, temporaryPath;
-    bool written = false;
+    std::string target;
+    /** The temporary file, once written whole; empty once moved. */
+    std::string temporaryPath;
 
     Replacement (const Replacement&) = delete;
     Replacement& operator= (const Replacement&) = delete;

@@ -28,6 +28,19 @@ fail() {
     exit 1
 }
 
+# problem MESSAGE: a check that failed, counted in $failures; the script
+# goes on to its other checks and ends with endIfProblems.
+failures=0
+problem() {
+    echo "FAIL [$testName]: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Ends the test when any check counted by problem failed.
+endIfProblems() {
+    [ "$failures" -eq 0 ] || fail "$failures check(s) failed"
+}
+
 # Ends every process started with startLogged or startLoggedReading, newest
 # first: TERM, then KILL for any that is still there after five seconds.
 stopStartedProcesses() {
