@@ -132,9 +132,10 @@ buildStep() {
     echo "mac-ci: the Audio Unit holds $built"
 }
 
-# What the tests run against: the display (editor tests open windows up to
-# 900 pixels high) and the framework's home folder, which must be the
-# private one.
+# What the tests run against: the display, whose usable height limits the
+# size an editor opens at (the test binary prints its usable area as the
+# framework reports it, which the editor tests expect their sizes from) and
+# the framework's home folder, which must be the private one.
 describeTestMachine() {
     system_profiler SPDisplaysDataType 2>/dev/null | grep -E 'Resolution|Display Type|Main Display' || echo "mac-ci: no display reported"
 }

@@ -1,7 +1,10 @@
+#include "support/DisplayRoom.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
 
 int main (int argc, char** argv)
 {
@@ -12,7 +15,13 @@ int main (int argc, char** argv)
     const ScopedTemporaryHome home;
 
     // A message manager for everything that needs one (components, timers,
-    // the settings file); the display is opened only when a test needs it.
+    // the settings file).
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The size an editor opens at depends on the display's room: said once
+    // before the tests run (not when they are only listed).
+    if (! GTEST_FLAG_GET (list_tests))
+        std::cout << "[ display  ] " << DisplayRoom::describe() << std::endl;
+
     return RUN_ALL_TESTS();
 }

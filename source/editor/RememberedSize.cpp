@@ -25,20 +25,24 @@ juce::Point<int> RememberedSize::sizeToOpenAt() const
     const juce::Point<int> fileSize { fileValue (ZentharCalculatorAudioProcessor::editorWidthKey, limits.standard.x),
                                       fileValue (ZentharCalculatorAudioProcessor::editorHeightKey, limits.standard.y) };
 
-    std::optional<int> userAreaHeight;
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-    {
-        // The user area as the framework reports it: JUCE 9 gives it in
-        // floating-point coordinates (the integer one is deprecated).
-#if JUCE_MAJOR_VERSION >= 9
-        userAreaHeight = juce::roundToInt (display->userBounds.getHeight());
-#else
-        userAreaHeight = display->userArea.getHeight();
-#endif
-    }
-
     // A size saved with the session wins over the per-user file.
-    return chooseInitialSize (processor.getStoredEditorSize (fileSize), userAreaHeight, limits);
+    return chooseInitialSize (processor.getStoredEditorSize (fileSize), primaryDisplayUserAreaHeight(), limits);
+}
+
+std::optional<int> RememberedSize::primaryDisplayUserAreaHeight()
+{
+    // The user area as the framework reports it: JUCE 9 gives it in
+    // floating-point coordinates (the integer one is deprecated).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+#if JUCE_MAJOR_VERSION >= 9
+    return juce::roundToInt (display->userBounds.getHeight());
+#else
+    return display->userArea.getHeight();
+#endif
 }
 
 juce::Point<int> RememberedSize::chooseInitialSize (juce::Point<int> rememberedSize,

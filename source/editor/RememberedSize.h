@@ -53,6 +53,10 @@ public:
     /** The size a new window opens at, for the primary display. */
     juce::Point<int> sizeToOpenAt() const;
 
+    /** The height of the primary display's usable area (the part no
+        system bar covers), or nothing when there is no display. */
+    static std::optional<int> primaryDisplayUserAreaHeight();
+
     /** The size a new window opens at: the remembered size limited to the
         resize limits and to the display's usable height less a margin. */
     static juce::Point<int> chooseInitialSize (juce::Point<int> rememberedSize,

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -35,8 +36,33 @@ constexpr int settledAfterMs = 300; // a window whose bounds hold this long has 
 constexpr int windowUpAfterMs = 2500; // past the moments in which a new window comes up
 
 const juce::Point<int> windowPosition { 200, 120 };
-const juce::Point<int> usersSize { 1300, 900 };
 const juce::Point<int> minimumSize { 1040, 620 };
+
+// A new editor opens no taller than the primary display's usable height
+// less this, the room the plug-in leaves for a host's title bar.
+constexpr int titleBarRoom = 70;
+
+/** The primary display's usable area, in whole pixels. */
+juce::Rectangle<int> usableArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        return {};
+
+#if JUCE_MAJOR_VERSION >= 9
+    return display->userBounds.toNearestInt();
+#else
+    return display->userArea;
+#endif
+}
+
+/** The size the user gives the window: 1300 x 900, as high as an editor
+    opens on this display where it has less room. */
+juce::Point<int> usersSizeOnThisDisplay()
+{
+    return { 1300, juce::jlimit (minimumSize.y, 900, usableArea().getHeight() - titleBarRoom) };
+}
 
 void runMessageLoopFor (int milliseconds)
 {
@@ -137,6 +163,10 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
     juce::String error;
     const auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
     ASSERT_NE (instance, nullptr) << error;
+
+    const auto usersSize = usersSizeOnThisDisplay();
+    std::cout << "[ display  ] the primary display's usable area is " << usableArea().toString()
+              << "; the user's size " << usersSize.toString() << std::endl;
 
     // The user opens the window and, once it is up, drags it to a new size.
     {

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/DisplayRoom.h"
 #include "support/EditorTestAccess.h"
 #include "support/ExpectedTexts.h"
 #include "support/MessagePump.h"
@@ -151,7 +152,7 @@ void expectLayout (EditorTestAccess& a, const LayoutCase& c)
 TEST_F (EditorFixture, LaysOutEveryAreaChildAndTableAtTheReferenceSizes)
 {
     auto& e = openEditor();
-    e.setSize (1300, 1000); // the editor opens at 1180 x 860: move away first
+    e.setSize (1300, 1000); // away from the size it opened at, which may be a reference size
 
     for (const auto& c : layoutCases)
     {
@@ -267,38 +268,13 @@ TEST_F (EditorFixture, ASizeRestoredWithTheSessionOpensTheNextEditor)
 
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     auto& e = openEditor();
-    EXPECT_EQ (e.getWidth(), 1200);
-    EXPECT_EQ (e.getHeight(), 900);
+    EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), DisplayRoom::openingSize ({ 1200, 900 })) << DisplayRoom::describe();
 }
-
-namespace
-{
-/** What a failure on a small screen needs said: the editor opens at its
-    default size only where the display's usable area has room for it and
-    the host's title bar. */
-std::string displayRoomNote()
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto needed = Editor::sizeLimits.standard.y + RememberedSize::displayCeilingMargin;
-
-    if (display == nullptr)
-        return "no display reported";
-
-#if JUCE_MAJOR_VERSION >= 9
-    const auto area = display->userBounds.toNearestInt();
-#else
-    const auto area = display->userArea;
-#endif
-    return "the display's usable area is " + std::to_string (area.getWidth()) + " x " + std::to_string (area.getHeight())
-           + (area.getHeight() < needed ? ", less than the " + std::to_string (needed) + " pixels high this test needs" : std::string());
-}
-} // namespace
 
 TEST_F (EditorFixture, OpensAtTheDefaultSizeOnARealScreen)
 {
     auto& e = openEditor();
-    EXPECT_EQ (e.getWidth(), 1180) << displayRoomNote();
-    EXPECT_EQ (e.getHeight(), 860) << displayRoomNote();
+    EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), DisplayRoom::defaultSize()) << DisplayRoom::describe();
     EXPECT_EQ (access->viewMode(), Editor::ViewMode::timing);
     EXPECT_TRUE (access->timingTable().isVisible());
     EXPECT_FALSE (access->noteChartTable().isVisible());
@@ -359,8 +335,8 @@ TEST_F (EditorFixture, ClosingRightAfterAResizeStillWritesTheFile)
 
     // The next editor of this processor opens at the size it remembers.
     openEditor();
-    EXPECT_EQ (editor->getWidth(), 1111);
-    EXPECT_EQ (editor->getHeight(), 777);
+    EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), DisplayRoom::openingSize ({ 1111, 777 }))
+        << DisplayRoom::describe();
 }
 
 TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
@@ -379,10 +355,12 @@ TEST_F (EditorFixture, SizesWhileTheWindowComesUpAreRememberedOnlyOnceItIsUp)
         juce::Point<int> shownOnceUp;
     };
 
+    // The editor opens at its default size, as high as the display allows.
+    const auto opening = DisplayRoom::defaultSize();
     const Case cases[] {
-        { "the minimum: the window's first size, raised", { { 1040, 620 } }, false, { 1180, 860 } },
+        { "the minimum: the window's first size, raised", { { 1040, 620 } }, false, opening },
         { "the minimum width alone", { { 1040, 900 } }, false, { 1040, 900 } },
-        { "the area inside a frame, then the opening size again", { { 1174, 854 }, { 1180, 860 } }, false, { 1180, 860 } },
+        { "the area inside a frame, then the opening size again", { opening - juce::Point<int> (6, 6), opening }, false, opening },
         { "a size set early, by the host or the user", { { 1040, 620 }, { 1300, 900 } }, true, { 1300, 900 } },
     };
 
@@ -452,8 +430,7 @@ TEST_F (EditorFixture, ABrokenSettingsFileGivesTheDefaults)
         ASSERT_TRUE (settingsFile().replaceWithText (content));
 
         auto& e = openEditor();
-        EXPECT_EQ (e.getWidth(), 1180) << content;
-        EXPECT_EQ (e.getHeight(), 860) << content;
+        EXPECT_EQ (juce::Point<int> (e.getWidth(), e.getHeight()), DisplayRoom::defaultSize()) << content << "; " << DisplayRoom::describe();
         editor.reset();
     }
 }

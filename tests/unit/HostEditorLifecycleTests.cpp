@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/DisplayRoom.h"
 #include "support/HostCreatesEditor.h"
 #include "support/SettingsFileFixture.h"
 
@@ -43,7 +44,7 @@ TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
     EXPECT_EQ (createEditorAsAHostDoes (processor), editor.get());
 #endif
     EXPECT_EQ (processor.getActiveEditor(), editor.get());
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (Editor::defaultWidth, Editor::defaultHeight));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> ({}, DisplayRoom::defaultSize())) << DisplayRoom::describe();
 
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -66,12 +67,13 @@ TEST_F (HostEditorLifecycle, OpenResizeAndDeleteWritesTheSizeBack)
 
     editor.reset (createEditorAsAHostDoes (processor));
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1300, 900)) << "reopened by the same instance";
+    const auto reopenedSize = DisplayRoom::openingSize ({ 1300, 900 });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> ({}, reopenedSize)) << "reopened by the same instance; " << DisplayRoom::describe();
     close (processor, editor);
 
     ZentharCalculatorAudioProcessor newInstance;
     std::unique_ptr<juce::AudioProcessorEditor> fromFile (createEditorAsAHostDoes (newInstance));
     ASSERT_NE (fromFile, nullptr);
-    EXPECT_EQ (fromFile->getBounds(), juce::Rectangle<int> (1300, 900)) << "a new instance opens at the remembered size";
+    EXPECT_EQ (fromFile->getBounds(), juce::Rectangle<int> ({}, reopenedSize)) << "a new instance opens at the remembered size";
     close (newInstance, fromFile);
 }

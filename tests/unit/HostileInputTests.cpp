@@ -7,6 +7,7 @@
 #include "common/OutsideXml.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/DisplayRoom.h"
 #include "support/ProcessorDriver.h"
 #include "support/SettingsFileFixture.h"
 #include "support/StateBlob.h"
@@ -388,7 +389,7 @@ TEST_F (HostileSettingsFile, AnUnusableFileGivesTheDefaultsAndIsKeptByTheFirstSa
     {
         SCOPED_TRACE (what);
         writeSettingsFile (content);
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::defaultSize());
         EXPECT_EQ (contentOf (settingsFile()), content) << "left alone until a good file is written";
         EXPECT_FALSE (keptCopyFile().exists());
 
@@ -409,12 +410,12 @@ TEST_F (HostileSettingsFile, AFileTooLargeToReadGivesTheDefaultsAndIsLeftAlone)
     {
         SCOPED_TRACE (what);
         writeSettingsFile (content);
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::defaultSize());
         resizeOnScreen ({ 1234, 765 });
 
         EXPECT_TRUE (contentOf (settingsFile()) == content) << "not replaced";
         EXPECT_FALSE (keptCopyFile().exists()) << "nothing made beside it";
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::defaultSize());
     }
 }
 
@@ -436,7 +437,7 @@ TEST_F (HostileSettingsFile, AGoodFileIsReadAndNeverRewrittenWhenTheSizeStays)
         ASSERT_TRUE (settingsFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
         const auto written = settingsFile().getLastModificationTime();
 
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::openingSize ({ 1200, 900 }));
         EXPECT_EQ (contentOf (settingsFile()), content);
         EXPECT_EQ (settingsFile().getLastModificationTime(), written);
         EXPECT_FALSE (keptCopyFile().exists());
@@ -469,7 +470,7 @@ TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsLeftAlone)
         ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
         make();
 
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860));
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::defaultSize());
         resizeOnScreen ({ 1234, 765 });
 
         struct stat info
@@ -478,7 +479,7 @@ TEST_F (HostileSettingsFile, WhatIsNotARegularFileNeverBlocksAndIsLeftAlone)
         ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_FALSE (S_ISREG (info.st_mode)) << "left where it is";
         EXPECT_FALSE (keptCopyFile().exists()) << "nothing moved aside";
-        EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1180, 860)) << "nothing remembered";
+        EXPECT_EQ (openAndCloseSize(), DisplayRoom::defaultSize()) << "nothing remembered";
     }
 }
 
@@ -490,7 +491,7 @@ TEST_F (HostileSettingsFile, ASymbolicLinkIsWrittenThroughToItsTarget)
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
     ASSERT_TRUE (target.createSymbolicLink (settingsFile(), true));
 
-    EXPECT_EQ (openAndCloseSize(), juce::Point<int> (1200, 900));
+    EXPECT_EQ (openAndCloseSize(), DisplayRoom::openingSize ({ 1200, 900 }));
     resizeOnScreen ({ 1300, 950 });
 
     EXPECT_TRUE (settingsFile().isSymbolicLink());
