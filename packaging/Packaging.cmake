@@ -136,8 +136,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZENTHAR_MAKER_WEBSITE}")
-# The virtual packages Debian's plug-in packages provide.
-set(CPACK_DEBIAN_PACKAGE_PROVIDES "lv2-plugin, vst-plugin")
+# The virtual packages Debian's plug-in packages provide (vst-plugin marks
+# VST2 plug-ins, vst3-plugin VST3 ones).
+set(CPACK_DEBIAN_PACKAGE_PROVIDES "lv2-plugin, vst3-plugin")
 # Depends: the shared libraries the binaries link (dpkg-shlibdeps), the X11
 # libraries the framework opens by name when it opens a window, and what it
 # draws text with: its font folders come from fontconfig's fonts.conf (without

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# The Debian package on a minimal Debian 12 root that holds nothing but what
-# the package depends on: what a user who installs it on a bare system gets.
+# The Debian package on a minimal Debian 12 root that holds nothing but the
+# package and what it depends on: what a user who installs it on a bare
+# system gets.
 #
 # The root is made with debootstrap (--variant=minbase) from this machine's
-# own apt source, kept in a cache folder outside the repository
-# (ZENTHAR_CLEAN_ROOM_CACHE, default /var/cache/zenthar-clean-room) and made
-# anew when missing or older than a week. Into it go only the checks' own
-# tools, Xvfb and lilv's LV2 tools, none of which brings fontconfig's
-# configuration or a font (the lane asserts that). Then the package built by
-# the test build's package test (<build>/package/, ZENTHAR_BUILD_DIR, default
-# build) is installed with apt-get --no-install-recommends, and:
+# own apt source and kept bare in a cache folder outside the repository
+# (ZENTHAR_CLEAN_ROOM_CACHE, default /var/cache/zenthar-clean-room), which a
+# run holds locked (another run waits); mounts an ended run left there are
+# undone before anything in it is touched, and the root is made anew when
+# missing or older than a week. The package that the test build's package
+# test made (<build>/package/, ZENTHAR_BUILD_DIR, default build) must hold
+# every file it ships (the missing ones are named). It is installed with
+# apt-get --no-install-recommends into the bare root, and with nothing else
+# there:
 #   - every binary finds its libraries (the missing ones are named);
-#   - the Standalone app opens on Xvfb and draws its text: the screenshot,
-#     read from Xvfb's framebuffer file outside the root, has text-coloured
-#     pixels in the timing table; it quits cleanly on SIGINT;
+#   - the Standalone app opens on an X server outside the root (Xvfb, which
+#     the app reaches through its abstract socket) and draws its text: the
+#     screenshot, read from Xvfb's framebuffer file, has text-coloured pixels
+#     in the timing table; it quits cleanly on SIGINT;
 #   - the VST3 and the LV2 load, pass audio through bit-exactly and unload
-#     in the framework's plug-in host (the project's host test), and lilv
-#     (lv2ls, lv2info) finds the LV2 and reads its description;
-#   - apt-get purge --autoremove leaves the root as it was.
+#     in the framework's plug-in host (the project's host test binary, which
+#     must run exactly its four tests of that).
+# Then lilv's tools go in, and lv2ls and lv2info must find exactly this LV2
+# and read its description without an error. Last, apt-get purge
+# --autoremove of the package and the tools must leave the root as it was.
 #
 # Needs root, the network to the Debian archive (for a new root and the
 # package's dependencies) and /proc mounted inside the root; it says which is
@@ -26,10 +32,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 buildDir="${ZENTHAR_BUILD_DIR:-build}"
-cache="${ZENTHAR_CLEAN_ROOM_CACHE:-/var/cache/zenthar-clean-room}"
+cache="$(realpath -m "${ZENTHAR_CLEAN_ROOM_CACHE:-/var/cache/zenthar-clean-room}")"
 root="$cache/bookworm-minbase"
+# A root that is complete and bare: nothing but what debootstrap put there.
+rootMarker="$root/.zenthar-bare-root"
 readonly maxRootAgeDays=7
-readonly checkTools="xvfb lilv-utils"
+readonly lockWaitSeconds=1800
+# The checks' own tools, which go in only once the package has been checked
+# alone.
+readonly checkTools="lilv-utils"
 readonly screen="1600x1200x24"
 # The editor's default size, whose layout tests/gui/expected/ holds.
 readonly defaultEditorSize="1180 860"
@@ -54,7 +65,7 @@ inRoot() {
 #------------------------------------------------------------------------------
 # What the lane needs of the machine.
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounting /proc in the root)"
-for tool in debootstrap chroot mount convert identify dpkg-deb; do
+for tool in debootstrap chroot mount umount flock realpath Xvfb convert identify dpkg-deb; do
     command -v "$tool" >/dev/null || die "missing tool '$tool' (run scripts/setup.sh)"
 done
 
@@ -64,7 +75,25 @@ deb="${packages[0]}"
 [ -f "$deb" ] || die "no package $buildDir/package/zenthar-calculator_${version}_*.deb (scripts/test.sh makes it)"
 hostTests="$buildDir/tests/host/zenthar_host_tests_artefacts/Release/zenthar_host_tests"
 [ -x "$hostTests" ] || die "no host test binary at $hostTests (scripts/test.sh builds it)"
-uri="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*/manifest.ttl' | sed -n 's/^<\([^>]*\)>$/\1/p' | head -n 1)"
+
+# Every file the package ships, each named when it is missing.
+vst3Bundle="/usr/lib/vst3/Zenthar Calculator.vst3"
+lv2Bundle="/usr/lib/lv2/Zenthar Calculator.lv2"
+shippedFiles=(
+    /usr/bin/zenthar-calculator
+    "$vst3Bundle/Contents/$(uname -m)-linux/Zenthar Calculator.so"
+    "$lv2Bundle/manifest.ttl"
+    "$lv2Bundle/dsp.ttl"
+    "$lv2Bundle/ui.ttl"
+    "$lv2Bundle/libZenthar Calculator.so"
+)
+contents="$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" || die "cannot list the files of $deb"
+missingFiles=""
+for file in "${shippedFiles[@]}"; do
+    grep -qxF ".$file" <<< "$contents" || missingFiles+="$file; "
+done
+[ -z "$missingFiles" ] || die "the package lacks files it ships: $missingFiles"
+uri="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$lv2Bundle/manifest.ttl" | sed -n 's/^<\([^>]*\)>$/\1/p' | head -n 1)"
 [ -n "$uri" ] || die "the package's LV2 manifest names no plug-in"
 
 # The first Debian archive this machine's apt takes bookworm from.
@@ -85,6 +114,7 @@ reportFailedCommands
 mounted=0
 xvfbPid=""
 appPid=""
+work="$(mktemp -d)"
 cleanUp() {
     [ -z "$appPid" ] || kill -KILL "$appPid" 2>/dev/null || true
     [ -z "$xvfbPid" ] || kill -TERM "$xvfbPid" 2>/dev/null || true
@@ -92,8 +122,29 @@ cleanUp() {
     if [ "$mounted" -eq 1 ]; then
         umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
     fi
+    rm -rf "$work"
 }
 trap cleanUp EXIT
+
+# One run at a time on the cache: another run waits for it.
+mkdir -p "$cache"
+exec {lockDescriptor}>"$cache/lock"
+if ! flock -n "$lockDescriptor"; then
+    echo "clean-room: another run of the lane holds $cache; waiting for it"
+    flock -w "$lockWaitSeconds" "$lockDescriptor" || die "another run of the lane has held $cache for $lockWaitSeconds s"
+fi
+
+# Mounts that a run ended by force left under the cache (/proc in the root,
+# or in a root debootstrap was making), undone before anything is removed.
+undoStaleMounts() {
+    local point
+    while IFS= read -r point; do
+        point="$(printf '%b' "$point")"
+        umount "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || die "cannot undo the mount $point that an earlier run left"
+        echo "clean-room: undid the mount $point that an earlier run left"
+    done < <(awk -v under="$cache/" 'index($2, under) == 1 { print $2 }' /proc/self/mounts | sort -r)
+}
+undoStaleMounts
 
 makeRoot() {
     local mirror fresh="$root.new"
@@ -101,34 +152,40 @@ makeRoot() {
     [ -n "$mirror" ] || die "no Debian archive for bookworm in this machine's apt sources"
     echo "clean-room: making a minimal Debian 12 root from $mirror (kept in $cache)"
     rm -rf "$fresh"
-    mkdir -p "$cache"
     debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$cache/debootstrap.log" 2>&1 \
         || die "debootstrap failed (is $mirror reachable?): $(tail -n 5 "$cache/debootstrap.log")"
-    chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-        sh -c "apt-get update -q && apt-get install -y -q --no-install-recommends $checkTools" >"$cache/tools.log" 2>&1 \
-        || die "could not install the checks' tools ($checkTools) in the root: $(tail -n 5 "$cache/tools.log")"
     rm -rf "$root"
     mv "$fresh" "$root"
-    touch "$root/.zenthar-root-complete"
+    touch "$rootMarker"
 }
 
-if [ ! -f "$root/.zenthar-root-complete" ] || [ -n "$(find "$root/.zenthar-root-complete" -mtime +"$maxRootAgeDays")" ]; then
+if [ ! -f "$rootMarker" ] || [ -n "$(find "$rootMarker" -mmin +$((maxRootAgeDays * 24 * 60)))" ]; then
     makeRoot
 fi
 
 mount -t proc proc "$root/proc" || die "cannot mount /proc inside the root (a container needs --privileged)"
 mounted=1
 
-# A root left with the package by an interrupted run is made clean first.
-if inRoot dpkg -s zenthar-calculator >/dev/null 2>&1; then
-    inRoot sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q --autoremove zenthar-calculator" >/dev/null 2>&1
+purgeFromRoot() {
+    inRoot sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q --autoremove $*"
+}
+
+# A root left with the package or the tools by an interrupted run is made
+# clean first.
+leftOver=""
+for package in zenthar-calculator $checkTools; do
+    if inRoot dpkg -s "$package" >/dev/null 2>&1; then leftOver+=" $package"; fi
+done
+if [ -n "$leftOver" ]; then
+    purgeFromRoot "$leftOver" >"$cache/purge.log" 2>&1 || die "cannot purge what an earlier run left in the root:$leftOver"
+    echo "clean-room: purged what an earlier run left in the root:$leftOver"
 fi
 
 #------------------------------------------------------------------------------
 # Before: nothing in the root tells the framework where fonts are.
-[ ! -e "$root/etc/fonts/fonts.conf" ] || die "the root has /etc/fonts/fonts.conf before the package: the checks' tools brought it"
+[ ! -e "$root/etc/fonts/fonts.conf" ] || die "the bare root has /etc/fonts/fonts.conf before the package"
 fontsBefore="$( (find "$root/usr/share/fonts" -type f 2>/dev/null || true) | head -n 1)"
-[ -z "$fontsBefore" ] || die "the root has a font before the package ($fontsBefore): the checks' tools brought it"
+[ -z "$fontsBefore" ] || die "the bare root has a font before the package ($fontsBefore)"
 filesBefore="$(cd "$root" && find usr etc -xdev 2>/dev/null | LC_ALL=C sort | sha256sum)"
 
 cp "$deb" "$root/tmp/package.deb"
@@ -136,7 +193,7 @@ inRoot sh -c "DEBIAN_FRONTEND=noninteractive apt-get update -q && DEBIAN_FRONTEN
     >"$cache/install.log" 2>&1 || die "the package does not install: $(tail -n 10 "$cache/install.log")"
 rm -f "$root/tmp/package.deb"
 # shellcheck disable=SC2016 # dpkg-query's own format
-echo "clean-room: installed $(basename "$deb") with: $(inRoot dpkg-query -W -f='${Depends}' zenthar-calculator)"
+echo "clean-room: installed $(basename "$deb") alone with: $(inRoot dpkg-query -W -f='${Depends}' zenthar-calculator)"
 
 #------------------------------------------------------------------------------
 # Every binary of the package finds its libraries.
@@ -147,35 +204,46 @@ while IFS= read -r binary; do
 done < <(inRoot dpkg -L zenthar-calculator | grep -E '(\.so$|^/usr/bin/)' | while IFS= read -r f; do [ -f "$root$f" ] && echo "$f"; done)
 [ -z "$missing" ] || die "libraries not found: $missing"
 
+# The libraries the app opens by name at run time (the framework's X11
+# ones among them, and optional ones such as JACK's) that the root lacks:
+# what a failure to open a window comes from.
+librariesLoadedByName() {
+    local library found=""
+    while IFS= read -r library; do
+        inRoot ldconfig -p | grep -qF "	$library " || found+="$library "
+    done < <(grep -aoE 'lib[A-Za-z0-9_+-]+\.so\.[0-9]+' "$root/usr/bin/zenthar-calculator" | sort -u)
+    echo "${found:-none}"
+}
+
 #------------------------------------------------------------------------------
-# The Standalone app on Xvfb, inside the root.
+# The Standalone app, inside the root, on an X server outside it.
 display=""
 for number in $(seq 40 99); do
-    if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "$root/tmp/.X$number-lock" ]; then
+    if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
         display=":$number"
         break
     fi
 done
 [ -n "$display" ] || die "no free X display number"
 
-rm -rf "$root/tmp/fb" "$root/tmp/home"
-mkdir -p "$root/tmp/fb" "$root/tmp/home"
-chroot "$root" "${rootEnvironment[@]}" Xvfb "$display" -screen 0 "$screen" -fbdir /tmp/fb -br -nolisten tcp >"$cache/xvfb.log" 2>&1 &
+mkdir -p "$work/fb"
+Xvfb "$display" -screen 0 "$screen" -fbdir "$work/fb" -br -nolisten tcp >"$cache/xvfb.log" 2>&1 &
 xvfbPid=$!
-framebuffer="$root/tmp/fb/Xvfb_screen0"
+framebuffer="$work/fb/Xvfb_screen0"
 waitFor 100 0.1 test -s "$framebuffer" || die "Xvfb did not start: $(cat "$cache/xvfb.log")"
 
+rm -rf "$root/tmp/home"
+mkdir -p "$root/tmp/home"
 chroot "$root" "${rootEnvironment[@]}" DISPLAY="$display" zenthar-calculator >"$cache/app.log" 2>&1 &
 appPid=$!
 
-work="$(mktemp -d)"
 shot="$work/screen.png"
 editorShot="$work/editor.png"
 
 # The editor as painted: the window cut from the screen (everything not
 # black), then the editor found in it by its painted frame (locateEditor).
 editorOnScreen() {
-    kill -0 "$appPid" 2>/dev/null || die "the Standalone app ended: $(cat "$cache/app.log")"
+    kill -0 "$appPid" 2>/dev/null || die "the Standalone app ended: $(cat "$cache/app.log"); libraries it opens by name that the root lacks: $(librariesLoadedByName)"
     convert "xwd:$framebuffer" "$shot" 2>/dev/null || return 1
     local box width height windowX windowY
     box="$(convert "$shot" -trim -format '%w %h %X %Y' info: 2>/dev/null)" || return 1
@@ -188,7 +256,13 @@ editorOnScreen() {
     [ "$editorW $editorH" = "$defaultEditorSize" ] || return 1
     convert "$work/window.png" -crop "${editorW}x${editorH}+${editorX}+${editorY}" +repage "$editorShot"
 }
-waitFor 150 0.2 editorOnScreen || die "the Standalone app's editor ($defaultEditorSize) never appeared on the screen; see $shot"
+keepScreen() {
+    cp "$shot" "$cache/screen.png" 2>/dev/null || true
+}
+if ! waitFor 150 0.2 editorOnScreen; then
+    keepScreen
+    die "the Standalone app's editor ($defaultEditorSize) never appeared on the screen (picture: $cache/screen.png); libraries it opens by name that the root lacks: $(librariesLoadedByName)"
+fi
 # A few refresh ticks, so that every part is painted.
 sleep 1
 editorOnScreen || die "the editor left the screen"
@@ -211,33 +285,51 @@ appPid=""
 echo "clean-room: the Standalone app quits cleanly"
 
 #------------------------------------------------------------------------------
-# The plug-ins in hosts, inside the root.
+# The plug-ins in the framework's host, inside the root: exactly these tests.
+readonly hostTestFilter='*DescribesAStereoEffect*:*PassesAudioThroughBitExact*'
+readonly hostTestCount=4
 cp "$hostTests" "$root/tmp/zenthar_host_tests"
-inRoot env DISPLAY="$display" ZENTHAR_VST3_BUNDLE="/usr/lib/vst3/Zenthar Calculator.vst3" \
-    ZENTHAR_LV2_BUNDLE="/usr/lib/lv2/Zenthar Calculator.lv2" \
-    /tmp/zenthar_host_tests --gtest_brief=1 --gtest_filter='*DescribesAStereoEffect*:*PassesAudioThroughBitExact*' \
-    >"$cache/host.log" 2>&1 || die "the framework's host fails on the installed plug-ins: $(tail -n 20 "$cache/host.log")"
+hostStatus=0
+inRoot env DISPLAY="$display" ZENTHAR_VST3_BUNDLE="$vst3Bundle" ZENTHAR_LV2_BUNDLE="$lv2Bundle" \
+    /tmp/zenthar_host_tests --gtest_brief=1 --gtest_filter="$hostTestFilter" >"$cache/host.log" 2>&1 || hostStatus=$?
 rm -rf "$root/tmp/zenthar_host_tests" "$root"/tmp/zenthar-test-home-*
-echo "clean-room: the VST3 and the LV2 load, pass audio through bit-exactly and unload in the framework's host"
+[ "$hostStatus" -eq 0 ] || die "the framework's host fails on the installed plug-ins: $(tail -n 20 "$cache/host.log")"
+ran="$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$cache/host.log")"
+passed="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' "$cache/host.log")"
+if [ "$ran" != "$hostTestCount" ] || [ "$passed" != "$hostTestCount" ]; then
+    die "the host step ran ${ran:-no} tests and passed ${passed:-none}, not the $hostTestCount of '$hostTestFilter': $(tail -n 5 "$cache/host.log")"
+fi
+echo "clean-room: the VST3 and the LV2 load, pass audio through bit-exactly and unload in the framework's host ($ran tests)"
 
+kill -TERM "$xvfbPid" 2>/dev/null || true
+wait "$xvfbPid" 2>/dev/null || true
+xvfbPid=""
+
+#------------------------------------------------------------------------------
 # lilv, which LV2 hosts on Debian load plug-ins with, finds exactly this
-# plug-in and reads its description. (Its lv2apply cannot run it: it takes
-# audio and control ports only, and the plug-in has an atom port for the
-# host's time position.)
-[ "$(inRoot lv2ls)" = "$uri" ] || die "lv2ls in the root lists '$(inRoot lv2ls)', not exactly '$uri'"
-inRoot lv2info "$uri" >"$cache/lv2info.log" 2>&1 || die "lv2info cannot read the installed LV2: $(cat "$cache/lv2info.log")"
+# plug-in and reads its description without an error. (Its lv2apply cannot
+# run it: it takes audio and control ports only, and the plug-in has an atom
+# port for the host's time position.)
+inRoot sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $checkTools" \
+    >"$cache/tools.log" 2>&1 || die "could not install the checks' tools ($checkTools) in the root: $(tail -n 5 "$cache/tools.log")"
+inRoot lv2ls >"$cache/lv2ls.log" 2>&1 || die "lv2ls fails in the root: $(cat "$cache/lv2ls.log")"
+[ "$(cat "$cache/lv2ls.log")" = "$uri" ] || die "lv2ls in the root lists '$(cat "$cache/lv2ls.log")', not exactly '$uri'"
+lv2infoStatus=0
+inRoot lv2info "$uri" >"$cache/lv2info.log" 2>&1 || lv2infoStatus=$?
+errors="$(grep -i 'error' "$cache/lv2info.log" || true)"
+if [ "$lv2infoStatus" -ne 0 ] || [ -n "$errors" ]; then
+    die "lv2info cannot read the installed LV2 (status $lv2infoStatus): ${errors:-$(tail -n 5 "$cache/lv2info.log")}"
+fi
 echo "clean-room: lilv lists and describes the installed LV2"
 
 #------------------------------------------------------------------------------
 # Removed, the root is as it was.
-kill -TERM "$xvfbPid" 2>/dev/null || true
-wait "$xvfbPid" 2>/dev/null || true
-xvfbPid=""
-rm -rf "$root/tmp/fb" "$root/tmp/home" "$work"
-inRoot sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q --autoremove zenthar-calculator" >"$cache/purge.log" 2>&1 \
+rm -rf "$root/tmp/home"
+# shellcheck disable=SC2086 # the tools, one word each
+purgeFromRoot zenthar-calculator $checkTools >"$cache/purge.log" 2>&1 \
     || die "apt-get purge fails: $(tail -n 10 "$cache/purge.log")"
 ! inRoot dpkg -L zenthar-calculator >/dev/null 2>&1 || die "dpkg still lists files of the package after the purge"
-for left in /usr/bin/zenthar-calculator "/usr/lib/vst3/Zenthar Calculator.vst3" "/usr/lib/lv2/Zenthar Calculator.lv2" /etc/fonts/fonts.conf; do
+for left in /usr/bin/zenthar-calculator "$vst3Bundle" "$lv2Bundle" /etc/fonts/fonts.conf; do
     [ ! -e "$root$left" ] || die "$left is left after the purge"
 done
 filesAfter="$(cd "$root" && find usr etc -xdev 2>/dev/null | LC_ALL=C sort | sha256sum)"

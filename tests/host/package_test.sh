@@ -71,7 +71,7 @@ compgen -G "$vst3/Contents/*-linux/Zenthar Calculator.so" >/dev/null || fail "no
 #------------------------------------------------------------------------------
 # As Debian's own plug-in packages are: virtual packages, every library
 # opened by name, modules not executable, and what Debian's tools say.
-[ "$(dpkg-deb -f "$deb" Provides)" = "lv2-plugin, vst-plugin" ] || fail "Provides: '$(dpkg-deb -f "$deb" Provides)'"
+[ "$(dpkg-deb -f "$deb" Provides)" = "lv2-plugin, vst3-plugin" ] || fail "Provides: '$(dpkg-deb -f "$deb" Provides)'"
 for library in libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 libxss1; do
     grep -q "\b$library\b" <<< "$depends" || fail "Depends lacks $library, which the framework opens by name"
 done
