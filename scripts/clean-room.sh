@@ -256,11 +256,8 @@ editorOnScreen() {
     [ "$editorW $editorH" = "$defaultEditorSize" ] || return 1
     convert "$work/window.png" -crop "${editorW}x${editorH}+${editorX}+${editorY}" +repage "$editorShot"
 }
-keepScreen() {
-    cp "$shot" "$cache/screen.png" 2>/dev/null || true
-}
 if ! waitFor 150 0.2 editorOnScreen; then
-    keepScreen
+    cp "$shot" "$cache/screen.png" 2>/dev/null || true
     die "the Standalone app's editor ($defaultEditorSize) never appeared on the screen (picture: $cache/screen.png); libraries it opens by name that the root lacks: $(librariesLoadedByName)"
 fi
 # A few refresh ticks, so that every part is painted.

@@ -9,6 +9,7 @@
 #include "../support/MessagePump.h"
 #include "../support/SettingsFileLocation.h"
 #include "../support/TemporaryHome.h"
+#include "../support/UsableArea.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,26 +43,11 @@ const juce::Point<int> minimumSize { 1040, 620 };
 // less this, the room the plug-in leaves for a host's title bar.
 constexpr int titleBarRoom = 70;
 
-/** The primary display's usable area, in whole pixels. */
-juce::Rectangle<int> usableArea()
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-
-    if (display == nullptr)
-        return {};
-
-#if JUCE_MAJOR_VERSION >= 9
-    return display->userBounds.toNearestInt();
-#else
-    return display->userArea;
-#endif
-}
-
 /** The size the user gives the window: 1300 x 900, as high as an editor
     opens on this display where it has less room. */
 juce::Point<int> usersSizeOnThisDisplay()
 {
-    return { 1300, juce::jlimit (minimumSize.y, 900, usableArea().getHeight() - titleBarRoom) };
+    return { 1300, juce::jlimit (minimumSize.y, 900, primaryDisplayUsableArea().getHeight() - titleBarRoom) };
 }
 
 void runMessageLoopFor (int milliseconds)
@@ -165,7 +151,7 @@ TEST (HostedEditorWindow, OpeningAndClosingManyTimesKeepsTheUsersSize)
     ASSERT_NE (instance, nullptr) << error;
 
     const auto usersSize = usersSizeOnThisDisplay();
-    std::cout << "[ display  ] the primary display's usable area is " << usableArea().toString()
+    std::cout << "[ display  ] the primary display's usable area is " << primaryDisplayUsableArea().toString()
               << "; the user's size " << usersSize.toString() << std::endl;
 
     // The user opens the window and, once it is up, drags it to a new size.

@@ -7,6 +7,7 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/RememberedSize.h"
+#include "support/UsableArea.h"
 
 #include <string>
 
@@ -14,15 +15,15 @@ namespace DisplayRoom
 {
 /** The size an editor opens at on this display for the size it remembers:
     within the resize limits, and no taller than the display's usable height
-    less 70 pixels for a host's title bar (though never below the minimum). */
+    less the room left for a host's title bar (though never below the
+    minimum). */
 inline juce::Point<int> openingSize (juce::Point<int> remembered)
 {
-    constexpr int titleBarRoom = 70;
     const auto& limits = ZentharCalculatorAudioProcessorEditor::sizeLimits;
     auto tallest = limits.maximum.y;
 
     if (const auto usableHeight = RememberedSize::primaryDisplayUserAreaHeight())
-        tallest = juce::jlimit (limits.minimum.y, limits.maximum.y, *usableHeight - titleBarRoom);
+        tallest = juce::jlimit (limits.minimum.y, limits.maximum.y, *usableHeight - RememberedSize::displayCeilingMargin);
 
     return { juce::jlimit (limits.minimum.x, limits.maximum.x, remembered.x),
              juce::jlimit (limits.minimum.y, tallest, remembered.y) };
@@ -38,16 +39,11 @@ inline juce::Point<int> defaultSize()
     the run's log and failure messages. */
 inline std::string describe()
 {
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = primaryDisplayUsableArea();
 
-    if (display == nullptr)
+    if (area.isEmpty())
         return "no primary display";
 
-#if JUCE_MAJOR_VERSION >= 9
-    const auto area = display->userBounds.toNearestInt();
-#else
-    const auto area = display->userArea;
-#endif
     const auto tallest = openingSize (ZentharCalculatorAudioProcessorEditor::sizeLimits.maximum).y;
     return "the primary display's usable area is " + std::to_string (area.getWidth()) + " x "
            + std::to_string (area.getHeight()) + ": editors open up to " + std::to_string (tallest) + " pixels high";
