@@ -9,6 +9,7 @@
 
 #include "../common/NumberText.h"
 #include "../common/SettingsFile.h"
+#include "../common/SettingsFolder.h"
 
 #include <BinaryData.h>
 
@@ -679,7 +680,7 @@ juce::PropertiesFile::Options ZentharCalculatorAudioProcessorEditor::settingsFil
     juce::PropertiesFile::Options options;
     options.applicationName = "ZentharCalculator";
     options.filenameSuffix = "settings";
-    options.folderName = "Quandrel";
+    options.folderName = SettingsFolder::named ("Quandrel");
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

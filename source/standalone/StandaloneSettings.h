@@ -3,6 +3,8 @@
 // Where the Standalone app keeps its own settings, and how large a file of
 // them it reads.
 
+#include "../common/SettingsFolder.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace StandaloneSettings
@@ -13,7 +15,8 @@ namespace StandaloneSettings
 constexpr juce::int64 maxBytes = 64 * 1024;
 
 /** Where the framework's own Standalone keeps its settings:
-    ~/.config/Zenthar Calculator.settings on Linux. */
+    ~/.config/Zenthar Calculator.settings on Linux, the app's folder in the
+    user's AppData on Windows. */
 inline juce::PropertiesFile::Options options (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;
@@ -22,6 +25,8 @@ inline juce::PropertiesFile::Options options (const juce::String& applicationNam
     options.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
+#elif JUCE_WINDOWS
+    options.folderName = SettingsFolder::named (applicationName);
 #endif
     return options;
 }
