@@ -6,13 +6,11 @@
 
 #include <iostream>
 
-int main (int argc, char** argv)
+namespace
+{
+int runTests (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-
-    // Before anything else: whoever runs this binary, no test reaches their
-    // own files.
-    const ScopedTemporaryHome home;
 
     // A message manager for everything that needs one (components, timers,
     // the settings file).
@@ -24,4 +22,12 @@ int main (int argc, char** argv)
         std::cout << "[ display  ] " << DisplayRoom::describe() << std::endl;
 
     return RUN_ALL_TESTS();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Before anything else: whoever runs this binary, no test reaches their
+    // own files.
+    return PrivateHomeProcess::run (argc, argv, runTests);
 }

@@ -42,25 +42,34 @@ juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_L
 
 //==========================================================================
 /** A fresh temporary HOME for the lifetime of a test, with the built LV2
-        bundle linked into its ~/.lv2, where JUCE's LV2 host looks for
-        bundles. Nothing is written outside the temporary folder. */
+        bundle in the folder of it where JUCE's LV2 host looks for bundles:
+        linked into ~/.lv2, or on Windows copied into %APPDATA%\LV2 (links
+        there need rights a test does not have). Nothing is written outside
+        the temporary folder. */
 class ScopedPrivateHome
 {
 public:
     ScopedPrivateHome()
     {
-        linked = bundle.isDirectory()
-                 && link.getParentDirectory().createDirectory()
-                 && bundle.createSymbolicLink (link, false);
+        ready = bundle.isDirectory() && place.getParentDirectory().createDirectory()
+#if JUCE_WINDOWS
+                && bundle.copyDirectoryTo (place);
+#else
+                && bundle.createSymbolicLink (place, false);
+#endif
     }
 
-    bool isReady() const { return linked; }
+    bool isReady() const { return ready; }
 
 private:
     const ScopedTemporaryHome home;
     const juce::File bundle { lv2Bundle() };
-    const juce::File link { home.getFolder().getChildFile (".lv2").getChildFile (bundle.getFileName()) };
-    bool linked = false;
+#if JUCE_WINDOWS
+    const juce::File place { juce::File (juce::SystemStats::getEnvironmentVariable ("APPDATA", {})).getChildFile ("LV2").getChildFile (bundle.getFileName()) };
+#else
+    const juce::File place { home.getFolder().getChildFile (".lv2").getChildFile (bundle.getFileName()) };
+#endif
+    bool ready = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPrivateHome)
 };
@@ -211,7 +220,7 @@ class HostedPluginTest : public testing::TestWithParam<FormatCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (home.isReady()) << "cannot link the LV2 bundle (is it built?) " << lv2Bundle().getFullPathName();
+        ASSERT_TRUE (home.isReady()) << "cannot put the LV2 bundle in the private home (is it built?) " << lv2Bundle().getFullPathName();
 
         format = GetParam().createFormat();
 

@@ -8,17 +8,22 @@
 
 // The product is built without modal loops, so the framework's
 // runDispatchLoopUntil is not there: the tests dispatch the message queue
-// themselves, as that function does.
-#if JUCE_LINUX || JUCE_BSD
+// themselves, as that function does. On Linux and Windows that takes the
+// framework's own dispatcher (juce_events), which moved into juce::detail in
+// JUCE 7.0.6.
+#define ZENTHAR_FRAMEWORK_DISPATCHER (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
+#define ZENTHAR_DISPATCHER_IN_DETAIL (JUCE_VERSION >= 0x070006)
+
+#if ZENTHAR_FRAMEWORK_DISPATCHER
 namespace juce
 {
-    #if JUCE_MAJOR_VERSION >= 8
+    #if ZENTHAR_DISPATCHER_IN_DETAIL
 namespace detail
 {
     #endif
-    // The framework's own dispatcher (juce_events, Linux): one pending message.
+    // One pending message, or none when there is none and the argument says so.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-    #if JUCE_MAJOR_VERSION >= 8
+    #if ZENTHAR_DISPATCHER_IN_DETAIL
 } // namespace detail
     #endif
 } // namespace juce
@@ -27,8 +32,8 @@ namespace detail
 /** Dispatches the messages that arrive within about this many milliseconds. */
 inline void dispatchMessagesFor (int milliseconds)
 {
-#if JUCE_LINUX || JUCE_BSD
-    #if JUCE_MAJOR_VERSION >= 8
+#if ZENTHAR_FRAMEWORK_DISPATCHER
+    #if ZENTHAR_DISPATCHER_IN_DETAIL
     using juce::detail::dispatchNextMessageOnSystemQueue;
     #else
     using juce::dispatchNextMessageOnSystemQueue;

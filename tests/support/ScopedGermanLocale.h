@@ -7,24 +7,21 @@
 
 /** Installs a comma-decimal, digit-grouping locale for the whole process, in
     C and C++, as a host may do, and puts the previous one back afterwards.
-    The C side is the system's de_DE.UTF-8; the C++ side is German number
+    The C side is the system's German locale (de_DE.UTF-8, or
+    German_Germany.1252 on Windows); the C++ side is German number
     punctuation of the test's own (',' before the decimals, '.' between groups
     of three), since the systems' tables differ: macOS's de_DE groups no
-    digits. */
+    digits. It is put on the system's German C++ locale, or on the classic
+    one where the C++ library knows no other (MinGW's). */
 class ScopedGermanLocale
 {
 public:
     ScopedGermanLocale()
     {
-        try
-        {
-            std::locale::global (std::locale (std::locale ("de_DE.UTF-8"), new GermanNumbers));
-            active = std::setlocale (LC_ALL, "de_DE.UTF-8") != nullptr;
-        }
-        catch (const std::runtime_error&)
-        {
-            active = false;
-        }
+        active = std::setlocale (LC_ALL, systemName) != nullptr;
+
+        if (active)
+            std::locale::global (std::locale (systemCppLocale(), new GermanNumbers));
     }
 
     ~ScopedGermanLocale()
@@ -37,6 +34,25 @@ public:
     bool isActive() const { return active; }
 
 private:
+    /** The system's name of its German locale. */
+#if defined(_WIN32)
+    static constexpr const char* systemName = "German_Germany.1252";
+#else
+    static constexpr const char* systemName = "de_DE.UTF-8";
+#endif
+
+    static std::locale systemCppLocale()
+    {
+        try
+        {
+            return std::locale (systemName);
+        }
+        catch (const std::runtime_error&)
+        {
+            return std::locale::classic();
+        }
+    }
+
     /** Owned by the locale it is installed in, as the standard library's
         facets are. */
     struct GermanNumbers : std::numpunct<char>
