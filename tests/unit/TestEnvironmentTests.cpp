@@ -21,18 +21,18 @@ TEST (TestEnvironment, TheFrameworksHomeFolderIsThePrivateOne)
 #if JUCE_WINDOWS
     GTEST_SKIP() << "the framework's home folder on Windows is the shell's profile, which follows no environment; "
                     "the settings files' places are checked on their own";
-#endif
-
+#else
     const auto privateHome = PrivateHomeProcess::folder();
-    ASSERT_NE (privateHome, juce::File()) << "the tests run in no private home";
+    ASSERT_TRUE (privateHome.isDirectory()) << "the tests run in no private home";
     EXPECT_EQ (home.getFullPathName(), privateHome.getFullPathName());
     EXPECT_TRUE (home.getFileName().startsWith ("zenthar-test-home-")) << "a real user's home folder: " << home.getFullPathName();
+#endif
 }
 
 TEST (TestEnvironment, TheSettingsFilesAreInThePrivateHome)
 {
     const auto privateHome = PrivateHomeProcess::folder();
-    ASSERT_NE (privateHome, juce::File()) << "the tests run in no private home";
+    ASSERT_TRUE (privateHome.isDirectory()) << "the tests run in no private home";
 
     for (const auto& file : { ZentharCalculatorAudioProcessorEditor::settingsFileOptions().getDefaultFile(),
                               StandaloneSettings::options (JucePlugin_Name).getDefaultFile() })
