@@ -38,6 +38,9 @@ testPackages=(
     # clang with its runtimes, symbolizer and LLVM's C++ library: the
     # sanitizer, fuzzing and libc++ builds
     clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev
+    # the Windows lane: the MinGW-w64 cross compiler (POSIX threads) and
+    # 64-bit wine, which needs no 32-bit architecture for 64-bit programs
+    g++-mingw-w64-x86-64-posix wine wine64
 )
 
 # actionlint (the lint lane) runs on node, from the npm registry. Machines
