@@ -4,8 +4,9 @@
 # (the VST3 and LV2 manifest steps) and the Windows lane's test runs.
 #
 # Usage: scripts/wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
-# The prefix is made on first use. Wine's own messages are off, and so are
-# its downloads of Mono and Gecko and its desktop menu entries.
+# The prefix is made on first use, and wine's own home folder is PREFIX-home
+# beside it. Wine's own messages are off, and so are its downloads of Mono
+# and Gecko and its desktop menu entries.
 set -euo pipefail
 
 [ $# -ge 2 ] || { echo "usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]" >&2; exit 2; }
@@ -14,5 +15,7 @@ shift
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
+export HOME="$WINEPREFIX-home"
+mkdir -p "$HOME"
 
 exec wine "$@"
