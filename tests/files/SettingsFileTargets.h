@@ -1,14 +1,10 @@
 #pragma once
 
-// What the settings-file tests share: the two files the product keeps, the
-// bytes put in them, and a fixture that starts and ends each test with
-// nothing at their paths.
+// What the POSIX settings-file tests share: the settings targets of
+// SettingsFileCases.h, and a fixture that starts and ends each test with
+// nothing at their paths, looking at them with POSIX calls.
 
-#include "common/SettingsFile.h"
-#include "editor/PluginEditor.h"
-#include "standalone/StandaloneSettings.h"
-
-#include <gtest/gtest.h>
+#include "SettingsFileCases.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -20,59 +16,6 @@
 
 namespace SettingsFileTesting
 {
-inline const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
-                                        "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
-                                        "</PROPERTIES>\r\n";
-inline const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
-
-/** The two settings files the product keeps: the plug-in editor's and the
-    Standalone app's, saved only when asked. */
-struct SettingsTarget
-{
-    const char* name;
-    juce::PropertiesFile::Options options;
-    juce::int64 maxBytes;
-
-    juce::File path() const { return options.getDefaultFile(); }
-    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
-};
-
-inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
-{
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
-
-inline std::vector<SettingsTarget> bothTargets()
-{
-    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
-             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
-}
-
-inline std::string contentOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-}
-
-inline void put (const juce::File& file, const std::string& content)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
-}
-
-inline std::string pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-/** The name of the copy kept of a file: "<name>.bad", or with a suffix. */
-inline juce::File keptCopy (const juce::File& path, const char* suffix = ".bad")
-{
-    return path.getSiblingFile (path.getFileName() + suffix);
-}
-
 /** What a folder holds, without following links: name -> type, inode,
     size, modification time and link target. Equal snapshots mean nothing
     there was touched. */
