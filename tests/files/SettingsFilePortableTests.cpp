@@ -377,3 +377,23 @@ TEST_F (SettingsFileAnywhere, AKeptCopyIsItsOwnersAlone)
         EXPECT_TRUE (isItsOwnersAlone (keptCopy (path)));
     }
 }
+
+TEST_F (SettingsFileAnywhere, ASavedFileKeepsItsAttributes)
+{
+#if JUCE_WINDOWS
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, goodSettings);
+        const auto widePath = path.getFullPathName();
+        ASSERT_TRUE (::SetFileAttributesW (widePath.toWideCharPointer(), FILE_ATTRIBUTE_HIDDEN));
+
+        EXPECT_TRUE (openChangeAndSave (target));
+
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234);
+        EXPECT_NE (::GetFileAttributesW (widePath.toWideCharPointer()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "still hidden";
+    }
+#else
+    GTEST_SKIP() << "POSIX files keep permission bits instead: SettingsFileTests.cpp";
+#endif
+}
