@@ -25,15 +25,32 @@ using namespace SettingsFileTesting;
 
 namespace
 {
+/** Makes a symbolic link at a path to a target. The framework makes none on
+    Windows but with Visual Studio's compiler, and then only for
+    administrators: this asks for the unprivileged link that developer mode
+    allows, as older Windows does not know to. */
+bool makeLink (const juce::File& target, const juce::File& link)
+{
+#if JUCE_WINDOWS
+    const DWORD kind = target.isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    const auto linkPath = link.getFullPathName(), targetPath = target.getFullPathName();
+    return ::CreateSymbolicLinkW (linkPath.toWideCharPointer(), targetPath.toWideCharPointer(), kind | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+           || ::CreateSymbolicLinkW (linkPath.toWideCharPointer(), targetPath.toWideCharPointer(), kind);
+#else
+    return target.createSymbolicLink (link, false);
+#endif
+}
+
 /** Whether the tests can make symbolic links here: Windows gives them only
-    to administrators and in developer mode, and wine 8 only pretends to. */
+    to administrators and in developer mode, and wine 8 only pretends to
+    (its CreateSymbolicLinkW makes nothing and says it did). */
 bool systemMakesLinks()
 {
     static const bool makes = [] {
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zenthar-link-probe", {}, false);
         const auto target = folder.getChildFile ("target");
         const auto link = folder.getChildFile ("link");
-        const auto made = folder.createDirectory() && target.replaceWithText ("x") && target.createSymbolicLink (link, true) && link.isSymbolicLink();
+        const auto made = folder.createDirectory() && target.replaceWithText ("x") && makeLink (target, link) && link.isSymbolicLink();
         folder.deleteRecursively (false);
         return made;
     }();
@@ -140,7 +157,7 @@ TEST_F (SettingsFileAnywhere, WhatIsNotARegularFileIsLeftAlone)
             ASSERT_TRUE (at.createDirectory());
             ASSERT_TRUE (at.getChildFile ("users-own.txt").replaceWithText ("mine"));
         };
-        const auto link = [&path] (const juce::File& to) { ASSERT_TRUE (to.createSymbolicLink (path, true)); };
+        const auto link = [&path] (const juce::File& to) { ASSERT_TRUE (makeLink (to, path)); };
 
         const Making cases[]
         {
@@ -154,7 +171,7 @@ TEST_F (SettingsFileAnywhere, WhatIsNotARegularFileIsLeftAlone)
                   true },
 #endif
                 { "a link loop", [&] {
-                     ASSERT_TRUE (path.createSymbolicLink (elsewhere().getChildFile ("loop"), true));
+                     ASSERT_TRUE (makeLink (path, elsewhere().getChildFile ("loop")));
                      link (elsewhere().getChildFile ("loop"));
                  },
                   true },
@@ -238,7 +255,7 @@ TEST_F (SettingsFileAnywhere, ALinkToAFileIsWrittenThrough)
             if (juce::String (what) == "existing file")
                 put (linked, goodSettings);
 
-            ASSERT_TRUE (linked.createSymbolicLink (path, true));
+            ASSERT_TRUE (makeLink (linked, path));
             EXPECT_TRUE (openChangeAndSave (target, 1300));
 
             EXPECT_TRUE (path.isSymbolicLink()) << "the link stays";
@@ -340,7 +357,7 @@ TEST_F (SettingsFileAnywhere, ACopysNameInUseIsNeverTaken)
                  put (bad, "older");
                  ASSERT_TRUE (bad.setReadOnly (true));
              } },
-            { "a link at .bad", [&] { ASSERT_TRUE (elsewhere().createSymbolicLink (bad, true)); }, true },
+            { "a link at .bad", [&] { ASSERT_TRUE (makeLink (elsewhere(), bad)); }, true },
         };
 
         for (const auto& c : cases)
@@ -396,4 +413,32 @@ TEST_F (SettingsFileAnywhere, ASavedFileKeepsItsAttributes)
 #else
     GTEST_SKIP() << "POSIX files keep permission bits instead: SettingsFileTests.cpp";
 #endif
+}
+
+TEST_F (SettingsFileAnywhere, AFolderNamedBeyondAsciiIsTheOneWrittenTo)
+{
+    // A user's folder may be named in any script: the path is the system's
+    // own (wide on Windows), never squeezed through a narrow code page.
+    const auto folder = elsewhere().getChildFile (juce::String (juce::CharPointer_UTF8 ("Mus\xc3\xad"
+                                                                                        "ca \xe9\x9f\xb3\xe6\xa5\xbd \xf0\x9f\x8e\xb9")));
+    auto options = bothTargets()[0].options;
+    options.folderName = folder.getFullPathName();
+
+    for (const auto& content : { goodSettings, unusableSettings })
+    {
+        SCOPED_TRACE (content == goodSettings ? "a good file" : "an unusable file");
+        folder.deleteRecursively (false);
+        put (options.getDefaultFile(), content);
+
+        {
+            SettingsFile settings (options);
+            EXPECT_TRUE (settings.remembers());
+            settings.setValue ("editorWidth", 1234);
+            EXPECT_TRUE (settings.saveIfNeeded());
+        }
+
+        EXPECT_EQ (SettingsFile (options).getIntValue ("editorWidth"), 1234);
+        EXPECT_EQ (portableSnapshot (folder).size(), content == goodSettings ? 1u : 2u) << "the file, its copy, nothing else";
+        EXPECT_EQ (portableSnapshot (elsewhere()).size(), 1u) << "nothing beside the folder";
+    }
 }
