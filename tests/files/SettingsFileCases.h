@@ -1,75 +1,14 @@
 #pragma once
 
-// What every settings-file test shares, on every system: the two files the
-// product keeps, the bytes put in them, and a fixture that starts and ends
-// each test with nothing at their paths, looking at them through the
-// framework's portable calls alone.
+// The settings-file tests' fixture on every system, Windows included: the
+// targets of SettingsFileTargets.h, and each test started and ended with
+// nothing at their paths, looking at them through the framework's portable
+// calls alone.
 
-#include "common/SettingsFile.h"
-#include "editor/PluginEditor.h"
-#include "standalone/StandaloneSettings.h"
-
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
+#include "SettingsFileTargets.h"
 
 namespace SettingsFileTesting
 {
-inline const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
-                                        "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
-                                        "</PROPERTIES>\r\n";
-inline const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
-
-/** The two settings files the product keeps: the plug-in editor's and the
-    Standalone app's, saved only when asked. */
-struct SettingsTarget
-{
-    const char* name;
-    juce::PropertiesFile::Options options;
-    juce::int64 maxBytes;
-
-    juce::File path() const { return options.getDefaultFile(); }
-    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
-};
-
-inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
-{
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
-
-inline std::vector<SettingsTarget> bothTargets()
-{
-    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
-             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
-}
-
-inline std::string contentOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-}
-
-inline void put (const juce::File& file, const std::string& content)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
-}
-
-inline std::string pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-/** The name of the copy kept of a file: "<name>.bad", or with a suffix. */
-inline juce::File keptCopy (const juce::File& path, const char* suffix = ".bad")
-{
-    return path.getSiblingFile (path.getFileName() + suffix);
-}
-
 /** What a folder holds, without following links: name -> kind, size,
     modification time, read-only or not, and a file's bytes or a link's
     target. Equal views mean nothing there was touched. */

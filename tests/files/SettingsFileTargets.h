@@ -1,21 +1,83 @@
 #pragma once
 
-// What the POSIX settings-file tests share: the settings targets of
-// SettingsFileCases.h, and a fixture that starts and ends each test with
-// nothing at their paths, looking at them with POSIX calls.
+// What the settings-file tests share: the two files the product keeps, the
+// bytes put in them, and a fixture that starts and ends each test with
+// nothing at their paths.
 
-#include "SettingsFileCases.h"
+#include "common/SettingsFile.h"
+#include "editor/PluginEditor.h"
+#include "standalone/StandaloneSettings.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#if ! JUCE_WINDOWS
+    #include <dirent.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
 
 namespace SettingsFileTesting
 {
+inline const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                        "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
+                                        "</PROPERTIES>\r\n";
+inline const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
+
+/** The two settings files the product keeps: the plug-in editor's and the
+    Standalone app's, saved only when asked. */
+struct SettingsTarget
+{
+    const char* name;
+    juce::PropertiesFile::Options options;
+    juce::int64 maxBytes;
+
+    juce::File path() const { return options.getDefaultFile(); }
+    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
+};
+
+inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
+{
+    options.millisecondsBeforeSaving = -1;
+    return options;
+}
+
+inline std::vector<SettingsTarget> bothTargets()
+{
+    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
+             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
+}
+
+inline std::string contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+inline void put (const juce::File& file, const std::string& content)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
+}
+
+inline std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+/** The name of the copy kept of a file: "<name>.bad", or with a suffix. */
+inline juce::File keptCopy (const juce::File& path, const char* suffix = ".bad")
+{
+    return path.getSiblingFile (path.getFileName() + suffix);
+}
+
+// The POSIX tests' view of the file system; SettingsFileCases.h has one of
+// portable calls.
+#if ! JUCE_WINDOWS
 /** What a folder holds, without following links: name -> type, inode,
     size, modification time and link target. Equal snapshots mean nothing
     there was touched. */
@@ -32,11 +94,11 @@ inline std::map<std::string, std::string> snapshot (const juce::File& folder)
         if (::lstat (pathOf (entry.getFile()).c_str(), &info) != 0)
             continue;
 
-#if defined(__APPLE__)
+    #if defined(__APPLE__)
         const auto& modified = info.st_mtimespec;
-#else
+    #else
         const auto& modified = info.st_mtim;
-#endif
+    #endif
         entries[entry.getFile().getFileName().toStdString()] =
             std::to_string (info.st_mode) + " " + std::to_string (info.st_ino) + " " + std::to_string (info.st_size) + " "
             + std::to_string (modified.tv_sec) + "." + std::to_string (modified.tv_nsec) + " "
@@ -126,4 +188,5 @@ protected:
         return settings->saveIfNeeded();
     }
 };
+#endif
 } // namespace SettingsFileTesting
