@@ -22,34 +22,34 @@
       Anything else there, and a file that cannot be read for any reason
       (its permissions, an error of the system, the process lock not to be
       had, too large), is left exactly as it is: the values start empty and
-      nothing is written this session. On Windows a link is a symbolic
-      link or a junction; the devices that every folder holds by name (NUL,
-      CON) are not files; and a file another program holds open without
-      sharing cannot be read.
+      nothing is written this session.
     - A file that was read but is not a settings file of ours, or holds a
       part the reader refuses (which a save would drop), is kept before it
       is replaced: the first save copies the bytes read to a new file,
-      "<name>.bad" or the first free "<name>.bad.N", readable by its owner
-      only (on Windows: an access list of its own, granting its user alone),
-      and only then replaces the file. Nothing that has one of those names
-      is ever overwritten. What could be read of it is used meanwhile.
+      "<name>.bad" or the first free "<name>.bad.N", and only then replaces
+      the file. Nothing that has one of those names is ever overwritten.
+      What could be read of it is used meanwhile.
     - A save writes the whole file to a new temporary file beside the path,
       with the old file's permission bits and the owner's read and write,
       flushes it to the disk and checks its size, renames it over the path
       and flushes the folder. A save that fails at any step leaves the path
       as it found it and removes only the temporary file it created. A file
-      its owner made read-only is not replaced. On Windows, which has no
-      permission bits, the new file takes the old one's hidden, system,
-      archive and not-indexed attributes and the access rights the folder
-      gives every new file; "read-only" is the read-only attribute; the
-      rename is a write-through move (MoveFileEx), on the disk when it
-      returns, so no folder is flushed; and a file another program holds
-      open without sharing is tried again three times 50 ms apart before
-      the save fails, leaving it as it is.
+      its owner made read-only is not replaced.
     - Nothing else in any folder is created, changed or deleted. A temporary
       file left by a crash stays; it is named so that it is never read.
     - Two writers of one file (two instances of the plug-in): the last
       complete file wins, and the path always holds a complete file.
+    - On Windows, the same, where: a link is a symbolic link or a junction;
+      the devices every folder holds by name (NUL, CON) are not files; a
+      file another program holds open without sharing cannot be read, and
+      when it is held at a save, the move onto it is tried again three
+      times 50 ms apart before the save fails, leaving it as it is. There
+      are no permission bits: "read-only" is the read-only attribute, the
+      new file takes the old one's hidden, system, archive and not-indexed
+      attributes and the access rights the folder gives every new file, and
+      a kept copy has an access list of its own that grants its user alone.
+      The rename is a write-through move (MoveFileEx), on the disk when it
+      returns, so no folder is flushed.
 
     It honours the options as the framework's PropertiesFile does: the file
     they name (getDefaultFile), ignoreCaseOfKeyNames, millisecondsBeforeSaving
