@@ -68,10 +68,13 @@ protected:
         return target.path();
     }
 
-    /** A folder of the user's away from the settings. */
+    /** A folder of the user's away from the settings, beside the plug-in's
+        settings folder: where the tests' private home is on every system
+        (on Windows the framework's home folder is the shell's, the user's
+        own). */
     static juce::File elsewhere()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere");
+        return bothTargets()[0].path().getParentDirectory().getSiblingFile ("elsewhere");
     }
 
     /** Opens the file, changes a value and saves: what a session does. */
