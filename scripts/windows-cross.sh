@@ -3,8 +3,9 @@
 # tests for 64-bit Windows with Debian's MinGW-w64 (cmake/mingw-w64-x86_64.cmake)
 # on JUCE 7.0.12, the last JUCE release that builds with MinGW, and expat
 # built from its source, then runs them under wine on a private X server, in
-# a wine prefix of the build's own: the unit tests, the file tests and the
-# host tests (each test binary started once), and the Standalone app, which
+# a wine prefix of the build's own: the unit tests, the file tests (the cases
+# every system can hold, and the Win32 calls made to fail) and the host tests
+# (each test binary started once), and the Standalone app, which
 # must paint its editor with its text in its first frame and quit.
 #
 # JUCE and expat come from ../shared when it holds their archives (checked
@@ -88,12 +89,9 @@ runUnderWine() {
     profile="$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)/AppData"
     [ -d "$profile" ] || fail "no user profile in the wine prefix $prefix"
     rm -rf "$profile/Roaming/Quandrel" "$profile/Roaming/Zenthar Calculator"
-    for binary in tests/zenthar_tests.exe tests/zenthar_file_tests.exe \
+    for binary in tests/zenthar_tests.exe tests/zenthar_file_tests.exe tests/zenthar_file_fault_tests.exe \
         tests/host/zenthar_host_tests_artefacts/Release/zenthar_host_tests.exe; do
-        if [ ! -f "$projectBuild/$binary" ]; then
-            [ "$binary" != tests/zenthar_file_tests.exe ] || { say "no Windows file tests built"; continue; }
-            fail "$binary was not built"
-        fi
+        [ -f "$projectBuild/$binary" ] || fail "$binary was not built"
         say "running $binary under wine"
         "${wine[@]}" "$projectBuild/$binary" --gtest_brief=1 || status=1
     done
