@@ -55,7 +55,7 @@ fetchCommit() {
     [ "$(git -C "$dir" rev-parse HEAD)" = "$commit" ] || fail "$dir does not hold $commit"
 }
 
-# source NAME VERSION SHA256 REPOSITORY COMMIT SUBFOLDER: prints the folder of
+# sourceTree NAME VERSION SHA256 REPOSITORY COMMIT SUBFOLDER: prints the folder of
 # NAME-VERSION's source, unpacked from ../shared/NAME/NAME-VERSION.tar.xz
 # (whose SHA-256 must match) or fetched by its commit (SUBFOLDER of it),
 # once: the stamp says it is all there.
@@ -71,8 +71,12 @@ sourceTree() {
             echo "windows-cross: $name $version from $archive" >&2
         else
             fetchCommit "$buildDir/$name-fetched" "$repository" "$commit" >&2
-            mv "$buildDir/$name-fetched/$subfolder" "$tree"
-            rm -rf "$buildDir/$name-fetched"
+            if [ "$subfolder" = . ]; then
+                mv "$buildDir/$name-fetched" "$tree"
+            else
+                mv "$buildDir/$name-fetched/$subfolder" "$tree"
+                rm -rf "$buildDir/$name-fetched"
+            fi
             echo "windows-cross: $name $version fetched at $commit" >&2
         fi
         touch "$tree/.complete"
