@@ -35,6 +35,8 @@ testPackages=(
     ladspa-sdk libflac-dev libvorbis-dev libogg-dev curl ca-certificates
     # fetching the pinned JUCE commit where ../shared has no JUCE archive
     git
+    # the Windows CI script's test: zip stands in for 7-Zip
+    zip unzip
     # clang with its runtimes, symbolizer and LLVM's C++ library: the
     # sanitizer, fuzzing and libc++ builds
     clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev
