@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # scripts/release.sh on a tree shaped as download-artifact lays out every
 # job's artefacts (a folder per artefact: both Mac jobs' bundles and test
-# logs, the Linux job's package), publishing through a stand-in for the
-# GitHub CLI that keeps each release's files in a folder: only product
-# files, none with a blank, with a SHA256SUMS that matches them; a second
-# run on the same tag updates the release; a wrong tag, a blank in a product
-# file's name and a tree without product files fail.
+# logs, the Windows job's zips, installer, signing record and logs, the Linux
+# job's package), publishing through a stand-in for the GitHub CLI that keeps
+# each release's files in a folder: only product files, none with a blank,
+# with a SHA256SUMS that matches them; a second run on the same tag updates
+# the release; the notes name the Windows files the record does not give as
+# signed; a wrong tag, a blank in a product file's name and a tree without
+# product files fail.
 #
 # Usage: release_test.sh <source folder>
 set -euo pipefail
@@ -53,17 +55,52 @@ for arch in x86_64 universal; do
     echo "<testsuites/>" >"$job-test-logs/ctest-junit.xml"
     echo "log" >"$job-test-logs/Temporary/LastTest.log"
 done
+windows="$tree/zenthar-calculator-windows-x64"
+mkdir -p "$windows" "$windows-logs"
+windowsNames=""
+for format in vst3-zip lv2-zip app-zip setup-exe; do
+    name="zenthar-calculator-$version-windows-x64-${format%-*}.${format##*-}"
+    echo "windows $format" >"$windows/$name"
+    printf '%s\tunsigned\n' "$name" >>"$windows/signatures.txt"
+    windowsNames="$windowsNames $name"
+done
+echo "<testsuites/>" >"$windows-logs/ctest-junit.xml"
 mkdir -p "$tree/zenthar-calculator-debian-12"
 echo "deb" >"$tree/zenthar-calculator-debian-12/zenthar-calculator_${version}_amd64.deb"
 
 expected="SHA256SUMS zenthar-calculator-$version-macos-universal-app.zip zenthar-calculator-$version-macos-universal-au.zip zenthar-calculator-$version-macos-universal-vst3.zip zenthar-calculator-$version-macos-x86_64-app.zip zenthar-calculator-$version-macos-x86_64-au.zip zenthar-calculator-$version-macos-x86_64-vst3.zip zenthar-calculator_${version}_amd64.deb"
-published() {
-    find "$scratch/releases/v$version" -type f -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//'
+expected="$expected$windowsNames"
+sortedWords() {
+    tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
 }
+published() {
+    find "$scratch/releases/v$version" -type f -printf '%f\n' | sortedWords
+}
+expected="$(sortedWords <<<"$expected")"
 
 ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" >"$scratch/dry.txt" || problem "the dry run failed"
 [ ! -d "$scratch/releases/v$version" ] || problem "the dry run published"
-[ "$(grep -c 'zenthar-calculator' "$scratch/dry.txt")" -ge 7 ] || problem "the dry run does not list the product files"
+[ "$(grep -c 'zenthar-calculator' "$scratch/dry.txt")" -ge 11 ] || problem "the dry run does not list the product files"
+
+# The notes say which Windows files are not signed: all four, then the
+# installer alone, then none.
+notesOf() {
+    ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" | sed -n 's/^release: notes: //p'
+}
+for name in $windowsNames; do
+    grep -qF -- "$name" <<<"$(notesOf)" || problem "the notes do not name the unsigned $name"
+done
+sed -i 's/\tunsigned$/\tauthenticode certificate 01234, timestamped/' "$windows/signatures.txt"
+sed -i '/setup.exe/d' "$windows/signatures.txt"
+notes="$(notesOf)"
+if [[ "$notes" != *"Not signed: zenthar-calculator-$version-windows-x64-setup.exe."* ]]; then
+    problem "an installer without a record is not named unsigned: $notes"
+fi
+printf '%s\tauthenticode certificate 01234, timestamped\n' "zenthar-calculator-$version-windows-x64-setup.exe" >>"$windows/signatures.txt"
+notes="$(notesOf)"
+if [[ "$notes" == *"Not signed"* ]] || [[ "$notes" != *"are signed"* ]]; then
+    problem "the notes of a signed Windows build say: $notes"
+fi
 
 for run in first second; do
     echo "changed by the $run build" >>"$tree/zenthar-calculator-debian-12/zenthar-calculator_${version}_amd64.deb"
