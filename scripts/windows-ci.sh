@@ -20,6 +20,9 @@
 #   installer   the Inno Setup installer (packaging/windows), unsigned
 #   signed-installer  the same, its uninstaller and itself signed with the
 #               certificate in the secrets
+#   install-check  runs the installer silently on the runner, checks what it
+#               put where (VST3, app, Start-menu entry, uninstaller), then
+#               uninstalls silently and checks that all of it is gone
 #   stage       zips the VST3, LV2 and app into windows-artefacts/, named as
 #               a release publishes them, beside the installer and a record
 #               of how each was signed (signatures.txt); copies the build,
@@ -87,6 +90,8 @@ excludedTests='^build\.macCiScriptLogic$'
 
 timestampUrl="${ZENTHAR_TIMESTAMP_URL:-http://timestamp.digicert.com}"
 readonly minimumCmake=3.28
+# How long the uninstaller is given to remove everything.
+uninstallWaitSeconds="${ZENTHAR_UNINSTALL_WAIT_SECONDS:-60}"
 
 fail() {
     echo "windows-ci: $*" >&2
@@ -396,6 +401,49 @@ signedInstallerStep() {
     signatureName "$thumbprint" >"$signatures/installer"
 }
 
+# The folders of 64-bit programs (the runner's, or the test's stand-ins).
+installedApp() {
+    echo "$(shellPath "${ProgramW6432:?}")/Quandrel/Zenthar Calculator"
+}
+installedVst3() {
+    echo "$(shellPath "${CommonProgramW6432:?}")/VST3/Zenthar Calculator.vst3"
+}
+startMenuEntry() {
+    echo "$(shellPath "${ProgramData:?}")/Microsoft/Windows/Start Menu/Programs/Zenthar Calculator.lnk"
+}
+
+installCheckStep() {
+    [ -f "$installer" ] || fail "no installer at $installer (run the installer step first)"
+    local programDir vst3Dir entry uninstaller path left waited=0
+    programDir="$(installedApp)"
+    vst3Dir="$(installedVst3)"
+    entry="$(startMenuEntry)"
+    uninstaller="$programDir/unins000.exe"
+    mkdir -p "$logs"
+    nativeCall "$installer" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "/LOG=$(windowsPath "$logs/install.log")" \
+        || fail "the installer failed (its log: install.log)"
+    for path in "$programDir/Zenthar Calculator.exe" "$vst3Dir/Contents/x86_64-win/Zenthar Calculator.vst3" \
+        "$entry" "$uninstaller"; do
+        [ -f "$path" ] || fail "the installer put no $path"
+    done
+    echo "windows-ci: installed $programDir, $vst3Dir, $entry"
+
+    # The uninstaller hands over to a copy of itself and returns at once.
+    nativeCall "$uninstaller" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "/LOG=$(windowsPath "$logs/uninstall.log")" \
+        || fail "the uninstaller failed (its log: uninstall.log)"
+    while true; do
+        left=""
+        for path in "$programDir" "$vst3Dir" "$entry"; do
+            [ ! -e "$path" ] || left="$left $path"
+        done
+        [ -n "$left" ] || break
+        [ "$waited" -lt "$uninstallWaitSeconds" ] || fail "$waited s after uninstalling, still there:$left"
+        sleep 1
+        waited=$((waited + 1))
+    done
+    echo "windows-ci: uninstalled, nothing left after $waited s"
+}
+
 # What a shipped binary is called in the job's artefact and in a release.
 artefactName() {
     echo "zenthar-calculator-$version-windows-x64-$1.zip"
@@ -456,6 +504,7 @@ case "${1:-}" in
     test) testStep ;;
     installer) installerStep ;;
     signed-installer) signedInstallerStep ;;
+    install-check) installCheckStep ;;
     stage) stageStep ;;
     *) fail "unknown step '${1:-}' (see the top of $0)" ;;
 esac

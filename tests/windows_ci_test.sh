@@ -11,6 +11,8 @@
 #   each shipped binary, and the uninstaller and installer through iscc; the
 #   record of the staged artefacts says how each was signed, "unsigned" for
 #   what was not (also for an installer made again unsigned);
+# - the installer, run silently, puts each of them there, and its
+#   uninstaller removes them all;
 # - the tests run with CTest failing without tests, in a private profile,
 #   and a test that writes into the runner's own profile fails the step;
 # - GoogleTest is pinned as the Mac jobs pin it.
@@ -99,6 +101,9 @@ echo "0123456789ABCDEF0123456789ABCDEF01234567"
 STUB
 # iscc: the installer in /O, named as the script names it; signed when a
 # sign tool is given (iscc runs it on the uninstaller and the installer).
+# The installer installs and its uninstaller removes as STUB_SETUP says:
+# everything, or all but the VST3 (no-vst3), or leaving the VST3 behind
+# (leaves-vst3).
 standIn iscc <<'STUB'
 out="" appVersion="" signs=0
 for arg in "$@"; do
@@ -110,7 +115,24 @@ for arg in "$@"; do
 done
 [ -f "${!#}" ] && [ -d "$out" ] && [ -n "$appVersion" ] || exit 1
 setup="$out/zenthar-calculator-$appVersion-windows-x64-setup.exe"
-echo installer >"$setup"
+cat >"$setup" <<'SETUP'
+#!/usr/bin/env bash
+set -euo pipefail
+app="$ProgramW6432/Quandrel/Zenthar Calculator"
+vst3="$CommonProgramW6432/VST3/Zenthar Calculator.vst3"
+menu="$ProgramData/Microsoft/Windows/Start Menu/Programs"
+mkdir -p "$app" "$vst3/Contents/x86_64-win" "$menu"
+echo app >"$app/Zenthar Calculator.exe"
+[ "${STUB_SETUP:-}" = no-vst3 ] || echo module >"$vst3/Contents/x86_64-win/Zenthar Calculator.vst3"
+echo link >"$menu/Zenthar Calculator.lnk"
+cat >"$app/unins000.exe" <<'UNINSTALL'
+#!/usr/bin/env bash
+rm -rf "$ProgramW6432/Quandrel/Zenthar Calculator" "$ProgramData/Microsoft/Windows/Start Menu/Programs/Zenthar Calculator.lnk"
+[ "${STUB_SETUP:-}" = leaves-vst3 ] || rm -rf "$CommonProgramW6432/VST3/Zenthar Calculator.vst3"
+UNINSTALL
+chmod +x "$app/unins000.exe"
+SETUP
+chmod +x "$setup"
 [ "$signs" -eq 0 ] || echo "$setup" >>"$STUB_CALLS/signed"
 STUB
 standIn 7z <<'STUB'
@@ -157,6 +179,8 @@ export STUB_CALLS="$scratch/calls" REAL_APPDATA="$scratch/profile/Roaming"
 runStep() {
     env PATH="$scratch/bin:$PATH" RUNNER_TEMP="$scratch/tmp" \
         APPDATA="$REAL_APPDATA" LOCALAPPDATA="$scratch/profile/Local" \
+        ProgramW6432="$scratch/machine/Program Files" CommonProgramW6432="$scratch/machine/Common Files" \
+        ProgramData="$scratch/machine/ProgramData" ZENTHAR_UNINSTALL_WAIT_SECONDS=1 \
         ZENTHAR_WINDOWS_BUILD_DIR="$scratch/build" ZENTHAR_WINDOWS_ARTEFACTS_DIR="$scratch/out" \
         ZENTHAR_WINDOWS_LOGS_DIR="$scratch/logs" "$@" bash scripts/windows-ci.sh "$step" >"$scratch/$step.log" 2>&1
 }
@@ -192,6 +216,20 @@ top="$(unzip -Z1 "$scratch/out/${zips[0]}" | cut -d/ -f1 | sort -u)"
 [ "$top" = "Zenthar Calculator.vst3" ] || problem "the VST3 zip holds '$top' at its top"
 unzip -Z1 "$scratch/out/${zips[0]}" | grep -qxF "Zenthar Calculator.vst3/Contents/x86_64-win/Zenthar Calculator.vst3" \
     || problem "the VST3 zip lacks the module"
+
+# The installer on the machine: what it installs is checked, and that its
+# uninstaller leaves nothing.
+step=install-check
+runStep || problem "the install check failed: $(cat "$scratch/$step.log")"
+left="$(find "$scratch/machine" -mindepth 2 -ipath '*zenthar*' 2>/dev/null)"
+[ -z "$left" ] || problem "the install check left: $left"
+if runStep STUB_SETUP=no-vst3; then problem "an installer without the VST3 passed"; fi
+grep -qF "VST3/Zenthar Calculator.vst3/Contents/x86_64-win/Zenthar Calculator.vst3" "$scratch/$step.log" \
+    || problem "the install check does not name the missing VST3"
+rm -rf "$scratch/machine"
+if runStep STUB_SETUP=leaves-vst3; then problem "an uninstaller that leaves the VST3 passed"; fi
+grep -qF "still there: $scratch/machine/Common Files/VST3/Zenthar Calculator.vst3" "$scratch/$step.log" \
+    || problem "the install check does not name what the uninstaller left: $(cat "$scratch/$step.log")"
 
 #------------------------------------------------------------------------------
 # Signing: refused without the secrets or with a wrong password; with them,
@@ -258,4 +296,4 @@ for pin in gtestUrl gtestSha256; do
 done
 
 endIfProblems
-echo "windows-ci.sh: the installer's folders and names, the signing and its record, the tests' private profile"
+echo "windows-ci.sh: the installer's folders, names and what it installs and removes, the signing and its record, the tests' private profile"
