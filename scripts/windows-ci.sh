@@ -13,16 +13,16 @@
 #               secrets (Authenticode, timestamped) and verifies them
 #   pluginval   builds pluginval from its pinned commit and runs it at
 #               strictness 10 on the VST3
-#   test        a second build with the tests; runs every test not labelled
-#               linux-only with CTest (failing when none is found) in a
-#               private profile, and fails when the runner's own profile
-#               gained, lost or changed a file of ours meanwhile
 #   installer   the Inno Setup installer (packaging/windows), unsigned
 #   signed-installer  the same, its uninstaller and itself signed with the
 #               certificate in the secrets
 #   install-check  runs the installer silently on the runner, checks what it
 #               put where (VST3, app, Start-menu entry, uninstaller), then
 #               uninstalls silently and checks that all of it is gone
+#   test        a second build with the tests; runs every test not labelled
+#               linux-only with CTest (failing when none is found) in a
+#               private profile, and fails when the runner's own profile
+#               gained, lost or changed a file of ours meanwhile
 #   stage       zips the VST3, LV2 and app into windows-artefacts/, named as
 #               a release publishes them, beside the installer and a record
 #               of how each was signed (signatures.txt); copies the build,
