@@ -116,6 +116,8 @@ setupStep() {
     command -v cmake >/dev/null || brewInstall cmake
     command -v ninja >/dev/null || brewInstall ninja
     cmake --version | head -n 1
+    # The Xcode the workflow pins with DEVELOPER_DIR.
+    echo "mac-ci: $(xcodebuild -version | tr '\n' ' ')at ${DEVELOPER_DIR:-the default place}"
 
     if [ ! -f "$gtestDir/CMakeLists.txt" ]; then
         mkdir -p "$buildDir"
