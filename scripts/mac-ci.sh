@@ -77,6 +77,9 @@ gtestSha256="7b42b4d6ed48810c5362c265a17faebe90dc2373c885e5216439d37927f02926"
 gtestDir="$buildDir/googletest-1.15.2"
 
 testLogs="$testBuildDir/logs"
+# Where stage puts mac-artefacts/ and mac-test-logs/, which the workflow
+# uploads.
+stageDir="${ZENTHAR_MAC_STAGE_DIR:-.}"
 
 # The JUCE release the build's fetch route pins (CMakeLists.txt), fetched
 # here by its commit with retries and checked, then handed to CMake as a
@@ -637,7 +640,7 @@ installerName() {
 }
 
 stageStep() {
-    local out=mac-artefacts logs=mac-test-logs
+    local out="$stageDir/mac-artefacts" logs="$stageDir/mac-test-logs"
     rm -rf "$out" "$logs"
     mkdir -p "$out" "$logs"
     local bundle zip installer

@@ -112,6 +112,10 @@ STUB
 stub xcrun <<'STUB'
 [ "$1 $2" = "stapler validate" ] && [ -f "$(fact "$3").stapled" ]
 STUB
+stub spctl <<'STUB'
+for last in "$@"; do :; done
+[ ! -f "$(fact "$last").rejected" ]
+STUB
 stub ditto <<'STUB'
 [ "$1" != -c ] || { for last in "$@"; do :; done; echo zip >"$last"; exit 0; }
 cp -R "$1" "$2"
@@ -280,6 +284,30 @@ printf 'Package "x.pkg":\n   Status: signed by a developer certificate issued by
 inMacCi writeSigningRecord "$scratch/x.pkg" "$scratch/x.pkg" || problem "no signing record for the signed installer"
 [ "$(record x.pkg)" = "signature=developer-id identity=Developer ID Installer: Quandrel (T) notarisation=none " ] \
     || problem "the signed installer's record: $(record x.pkg)"
+
+# Gatekeeper: what is not notarised is named in the summary as blocked and
+# passes; a notarised app that spctl rejects fails the step.
+export GITHUB_STEP_SUMMARY="$scratch/summary.md"
+: >"$GITHUB_STEP_SUMMARY"
+inMacCi gatekeeperStep >"$scratch/gatekeeper.txt" 2>&1 || problem "the Gatekeeper step failed on ad hoc bundles: $(cat "$scratch/gatekeeper.txt")"
+for name in "Zenthar Calculator.component" "Zenthar Calculator.vst3" "zenthar-calculator-$version-macos-universal.pkg"; do
+    grep -F -- "- $name:" "$GITHUB_STEP_SUMMARY" | grep -q "blocks it" || problem "the summary does not name $name as blocked: $(cat "$GITHUB_STEP_SUMMARY")"
+done
+grep -F -- "- Zenthar Calculator.app:" "$GITHUB_STEP_SUMMARY" | grep -q accepted || problem "the notarised app is not reported accepted: $(cat "$GITHUB_STEP_SUMMARY")"
+grep -q '^spctl --assess --type execute -vv .*Zenthar Calculator.app$' "$MAC_STUB_LOG" || problem "Gatekeeper was not asked about the notarised app"
+touch "$(fact "$app").rejected"
+if inMacCi gatekeeperStep >/dev/null 2>&1; then
+    problem "a notarised app that Gatekeeper rejects passed"
+fi
+rm -f "$(fact "$app").rejected"
+
+# The staged artefacts: each bundle zipped and the installer, each beside its
+# signing record, under the names a release publishes.
+ZENTHAR_MAC_STAGE_DIR="$scratch" inMacCi stageStep >/dev/null 2>&1 || problem "the stage step failed"
+staged="$(cd "$scratch/mac-artefacts" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')"
+prefix="zenthar-calculator-$version-macos-universal"
+[ "$staged" = "$prefix-app.zip $prefix-app.zip.signing $prefix-au.zip $prefix-au.zip.signing $prefix-vst3.zip $prefix-vst3.zip.signing $prefix.pkg $prefix.pkg.signing " ] \
+    || problem "staged: $staged"
 
 # Not endIfProblems: the fail() in effect here is mac-ci.sh's.
 [ "$failures" -eq 0 ] || exit 1
