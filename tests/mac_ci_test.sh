@@ -304,7 +304,7 @@ rm -f "$(fact "$app").rejected"
 # The staged artefacts: each bundle zipped and the installer, each beside its
 # signing record, under the names a release publishes.
 ZENTHAR_MAC_STAGE_DIR="$scratch" inMacCi stageStep >/dev/null 2>&1 || problem "the stage step failed"
-staged="$(cd "$scratch/mac-artefacts" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')"
+staged="$(cd "$scratch/mac-artefacts" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')"
 prefix="zenthar-calculator-$version-macos-universal"
 [ "$staged" = "$prefix-app.zip $prefix-app.zip.signing $prefix-au.zip $prefix-au.zip.signing $prefix-vst3.zip $prefix-vst3.zip.signing $prefix.pkg $prefix.pkg.signing " ] \
     || problem "staged: $staged"
