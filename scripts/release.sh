@@ -143,6 +143,7 @@ notes="$work/notes.md"
     echo "Zenthar Calculator $version. These files were built and checked by this release's CI run:"
     if [ -n "$(listFiles macos)" ]; then
         echo
+        # The runners and Xcode of .github/workflows/ci.yml's Mac jobs.
         echo "**macOS** (built on macOS 15 with Xcode 16.4, validated with auval and pluginval, the unit and host tests run; for macOS 10.13 or newer on Intel, 11 or newer on Apple Silicon):"
         echo
         listFiles macos
