@@ -27,6 +27,8 @@ testPackages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
     lilv-utils jalv jackd2
+    # reading property lists (the Mac app's Info.plist and entitlements)
+    libxml2-utils
     # the package checks, and the minimal Debian root the package is
     # installed into (scripts/clean-room.sh)
     lintian desktop-file-utils appstream debootstrap
