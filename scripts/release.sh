@@ -5,21 +5,23 @@
 # the Windows job's zenthar-calculator-<version>-windows-x64-*.zip and
 # ...-windows-x64-setup.exe, the Linux job's zenthar-calculator_<version>_*.deb)
 # and a SHA256SUMS file of them. Everything else there (test logs, signing
-# records, the Windows job's signatures.txt) is left out and
-# named. Fails when the tag and VERSION disagree, when a product file's name
-# has a blank or comes twice, or when there is no product file. Run again on
-# the same tag, it updates that release's files, notes and kind instead of
-# failing.
+# records) is left out and named. Fails when the tag and VERSION disagree,
+# when a product file's name has a blank or comes twice, or when there is no
+# product file. Run again on the same tag, it updates that release's files,
+# notes and kind instead of failing.
 #
-# A file a system checks the signature of before it runs it (every macOS
-# file) comes with a signing record beside it, <file>.signing (lines
-# key=value: platform, signature, identity, notarisation; scripts/mac-ci.sh
-# writes them). The release is a normal one only when every such file's
-# record says the system lets it run as downloaded (macOS: Developer ID
-# signed, notarised and stapled); otherwise it is a pre-release whose notes
-# say which files the system blocks and how to open them anyway. The notes
-# name the files and the systems they were built and checked on, and which
-# Windows files are not signed (from the Windows job's signatures.txt).
+# A file a system checks the signature of before it runs it (every macOS and
+# Windows file) comes with a signing record beside it, <file>.signing (lines
+# key=value: file, platform, signature, identity, and what the platform
+# needs besides: notarisation on macOS, timestamp on Windows;
+# scripts/mac-ci.sh and scripts/windows-ci.sh write them). The release is a
+# normal one only when every such file's record, of that file's platform,
+# says the system lets it run as downloaded (macOS: Developer ID signed,
+# notarised and stapled; Windows: Authenticode signed and timestamped);
+# otherwise it is a pre-release whose notes name, per platform, each file
+# that is not and how to open it anyway. A file without a record counts as
+# unsigned. The notes name the files and the systems they were built and
+# checked on.
 #
 # Usage: scripts/release.sh <tag> <artefacts folder>
 # ZENTHAR_RELEASE_DRY_RUN=1 checks and lists, and prints the notes, but
@@ -63,7 +65,7 @@ platformOf() {
 # needs a signing record to be released as a normal release).
 needsSigning() {
     case "$(platformOf "$1")" in
-        macos) return 0 ;;
+        macos | windows) return 0 ;;
         *) return 1 ;;
     esac
 }
@@ -73,11 +75,31 @@ recordValue() {
     sed -n "s/^$2=//p" "$1" | head -n 1
 }
 
-# isTrusted RECORD: the system runs the file as downloaded.
+# isTrusted NAME RECORD: the record is of the file's own platform, and that
+# system runs the file as downloaded.
 isTrusted() {
-    case "$(recordValue "$1" platform)" in
-        macos) [ "$(recordValue "$1" signature)" = developer-id ] && [ "$(recordValue "$1" notarisation)" = stapled ] ;;
+    [ "$(recordValue "$2" platform)" = "$(platformOf "$1")" ] || return 1
+    case "$(platformOf "$1")" in
+        macos) [ "$(recordValue "$2" signature)" = developer-id ] && [ "$(recordValue "$2" notarisation)" = stapled ] ;;
+        windows)
+            [ "$(recordValue "$2" signature)" = authenticode ] && [ -n "$(recordValue "$2" identity)" ] \
+                && [ -n "$(recordValue "$2" timestamp)" ] && [ "$(recordValue "$2" timestamp)" != none ]
+            ;;
         *) return 1 ;;
+    esac
+}
+
+# howSigned NAME RECORD: what the record says of the file, for the notes.
+howSigned() {
+    local platform
+    platform="$(recordValue "$2" platform)"
+    case "$platform" in
+        "$(platformOf "$1")") ;;
+        *) echo "a signing record for ${platform:-no platform}" && return ;;
+    esac
+    case "$platform" in
+        macos) echo "signature: $(recordValue "$2" signature), notarisation: $(recordValue "$2" notarisation)" ;;
+        windows) echo "signature: $(recordValue "$2" signature), timestamp: $(recordValue "$2" timestamp)" ;;
     esac
 }
 
@@ -100,7 +122,8 @@ done < <(find "$artefacts" -type f -print0)
 files=("$staging"/*)
 [ -e "${files[0]}" ] || fail "'$artefacts' holds no product file"
 
-# The files the system would block, each with how it is signed.
+# The files the system would block or warn about, each with how it is
+# signed.
 blocked=()
 for file in "${files[@]}"; do
     name="$(basename "$file")"
@@ -108,10 +131,19 @@ for file in "${files[@]}"; do
     record="$records/$name.signing"
     if [ ! -f "$record" ]; then
         blocked+=("$name (no signing record)")
-    elif ! isTrusted "$record"; then
-        blocked+=("$name (signature: $(recordValue "$record" signature), notarisation: $(recordValue "$record" notarisation))")
+    elif ! isTrusted "$name" "$record"; then
+        blocked+=("$name ($(howSigned "$name" "$record"))")
     fi
 done
+
+# listBlocked PLATFORM: the notes' lines for that system's blocked files.
+listBlocked() {
+    local entry
+    for entry in ${blocked[@]+"${blocked[@]}"}; do
+        [ "$(platformOf "${entry%% *}")" = "$1" ] || continue
+        echo "- \`${entry%% *}\` ${entry#* }"
+    done
+}
 
 # What a product file is, for the notes.
 formatName() {
@@ -146,20 +178,6 @@ listFiles() {
     done
 }
 
-# How the Windows job signed a file: its record (signatures.txt, a name and
-# how, tab-separated) says; a file it does not name counts as unsigned.
-windowsSignature() {
-    find "$artefacts" -type f -name signatures.txt -exec cat {} + \
-        | awk -F '\t' -v name="$1" '$1 == name { how = $2 } END { print (how == "" ? "unsigned" : how) }'
-}
-unsignedWindows=()
-for file in "$staging"/zenthar-calculator-"$version"-windows-*; do
-    [ -e "$file" ] || continue
-    case "$(windowsSignature "$(basename "$file")")" in
-        unsigned*) unsignedWindows+=("$(basename "$file")") ;;
-    esac
-done
-
 notes="$work/notes.md"
 {
     echo "Zenthar Calculator $version. These files were built and checked by this release's CI run:"
@@ -175,12 +193,9 @@ notes="$work/notes.md"
         echo "**Windows** (built on Windows Server 2022 with Visual Studio 2022, validated with pluginval, the tests run, the installer installed and removed; for 64-bit Windows):"
         echo
         listFiles windows
-        if [ ${#unsignedWindows[@]} -eq 0 ]; then
+        if [ -z "$(listBlocked windows)" ]; then
             echo
-            echo "The Windows installer and plug-ins are signed (Authenticode)."
-        else
-            echo
-            echo "Not signed: ${unsignedWindows[*]}. Windows warns before an unsigned installer runs (SmartScreen: More info > Run anyway)."
+            echo "Each Windows file is signed (Authenticode, timestamped)."
         fi
     fi
     if [ -n "$(listFiles debian)" ]; then
@@ -191,13 +206,23 @@ notes="$work/notes.md"
     fi
     if [ ${#blocked[@]} -gt 0 ]; then
         echo
-        echo "**This is a pre-release: macOS will block these files.** They are not signed with a Developer ID and notarised by Apple:"
+        echo "**This is a pre-release: some of its files are not signed**, and the systems they are for block them or warn before they run."
+    fi
+    if [ -n "$(listBlocked macos)" ]; then
         echo
-        for entry in "${blocked[@]}"; do
-            echo "- \`${entry%% *}\` ${entry#* }"
-        done
+        echo "**macOS will block these files.** They are not signed with a Developer ID and notarised by Apple:"
+        echo
+        listBlocked macos
         echo
         echo "To open one anyway: open it (the installer or the app) once, and when macOS says it cannot be opened, go to System Settings > Privacy & Security, click Open Anyway beside its name and confirm. A plug-in installed by hand from a zip is refused by the host until its quarantine is removed: \`xattr -dr com.apple.quarantine <the .component or .vst3>\`. The README's \"Installing on a Mac\" says more."
+    fi
+    if [ -n "$(listBlocked windows)" ]; then
+        echo
+        echo "**Windows warns before these files run.** They are not signed (Authenticode, timestamped):"
+        echo
+        listBlocked windows
+        echo
+        echo "To run the installer or the app anyway: when SmartScreen says \"Windows protected your PC\", click More info, then Run anyway; the administrator prompt then names an unknown publisher. The README's \"Installing on Windows\" says more."
     fi
     echo
     echo "Check the downloads against SHA256SUMS."

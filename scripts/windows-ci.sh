@@ -24,9 +24,10 @@
 #               private profile, and fails when the runner's own profile
 #               gained, lost or changed a file of ours meanwhile
 #   stage       zips the VST3, LV2 and app into windows-artefacts/, named as
-#               a release publishes them, beside the installer and a record
-#               of how each was signed (signatures.txt); copies the build,
-#               pluginval and test logs into windows-test-logs/
+#               a release publishes them, with the installer, each beside a
+#               record of how it is signed (<file>.signing, as the Mac jobs
+#               write it); copies the build, pluginval and test logs into
+#               windows-test-logs/
 #
 # Every build uses the static C runtime (/MT), so that the plug-ins and the
 # app need no Visual C++ redistributable, and a static expat (XML_STATIC,
@@ -49,8 +50,9 @@ lv2="$artefacts/LV2/Zenthar Calculator.lv2"
 app="$artefacts/Standalone/Zenthar Calculator.exe"
 logs="$buildDir/logs"
 testLogs="$testBuildDir/logs"
-# How the shipped binaries and the installer were signed, one file each,
-# written by the signing steps and read by stage.
+# The thumbprint of the certificate the shipped binaries and the installer
+# were signed with, one file each, written by the signing steps and read by
+# stage.
 signatures="$buildDir/signatures"
 installerScript="$PWD/packaging/windows/zenthar-calculator.iss"
 version="$(tr -d '\r\n' <VERSION)"
@@ -293,11 +295,6 @@ importCertificate() {
     echo "$thumbprint"
 }
 
-# What a signature made with the thumbprint is called in the record.
-signatureName() {
-    echo "authenticode certificate $1, timestamped"
-}
-
 signStep() {
     local thumbprint signtool binary count=0
     thumbprint="$(importCertificate)"
@@ -309,7 +306,7 @@ signStep() {
     done < <(shippedBinaries)
     [ "$count" -eq 3 ] || fail "signed $count binaries, not the app, the VST3 and the LV2 (run the build step first)"
     mkdir -p "$signatures"
-    signatureName "$thumbprint" >"$signatures/binaries"
+    echo "$thumbprint" >"$signatures/binaries"
     echo "windows-ci: $count binaries signed"
 }
 
@@ -398,7 +395,7 @@ signedInstallerStep() {
         "/Szenthar=\$q$(windowsPath "$signtool")\$q sign /sha1 $thumbprint /s My /fd sha256 /tr $timestampUrl /td sha256 \$f"
     nativeCall "$signtool" verify /pa "$(windowsPath "$installer")"
     mkdir -p "$signatures"
-    signatureName "$thumbprint" >"$signatures/installer"
+    echo "$thumbprint" >"$signatures/installer"
 }
 
 # The folders of 64-bit programs (the runner's, or the test's stand-ins).
@@ -456,19 +453,30 @@ zipInto() {
     (cd "$(dirname "$item")" && nativeCall "$zip" a -tzip -bso0 "$(windowsPath "$archive")" "$(basename "$item")")
 }
 
-# signatureOf KIND: the record of the signing step for binaries or the
-# installer, else "unsigned".
-signatureOf() {
-    if [ -f "$signatures/$1" ]; then cat "$signatures/$1"; else echo unsigned; fi
+# writeSigningRecord ARTEFACT KIND: the record staged beside an artefact
+# (ARTEFACT.signing) of how what it ships (KIND: the binaries or the
+# installer) is signed: lines key=value, read by scripts/release.sh. Every
+# signature the signing steps make is Authenticode and timestamped (it stays
+# valid after the certificate expires); without their thumbprint, unsigned.
+writeSigningRecord() {
+    local signature=unsigned identity="" timestamp=none
+    if [ -f "$signatures/$2" ]; then
+        signature=authenticode identity="$(cat "$signatures/$2")" timestamp="$timestampUrl"
+    fi
+    {
+        echo "file=$(basename "$1")"
+        echo "platform=windows"
+        echo "signature=$signature"
+        echo "identity=$identity"
+        echo "timestamp=$timestamp"
+    } >"$1.signing"
 }
 
 stageStep() {
     rm -rf "$artefactsOut" "$logsOut"
     mkdir -p "$artefactsOut" "$logsOut"
-    local out record format item
+    local out format item
     out="$(cd "$artefactsOut" && pwd)"
-    record="$out/signatures.txt"
-    : >"$record"
     for format in vst3 lv2 app; do
         case "$format" in
             vst3) item="$vst3" ;;
@@ -477,16 +485,16 @@ stageStep() {
         esac
         [ -e "$item" ] || continue
         zipInto "$out/$(artefactName "$format")" "$item"
-        printf '%s\t%s\n' "$(artefactName "$format")" "$(signatureOf binaries)" >>"$record"
+        writeSigningRecord "$out/$(artefactName "$format")" binaries
     done
     if [ -f "$installer" ]; then
         cp "$installer" "$out/"
-        printf '%s\t%s\n' "$(basename "$installer")" "$(signatureOf installer)" >>"$record"
+        writeSigningRecord "$out/$(basename "$installer")" installer
     fi
     [ ! -d "$logs" ] || cp -R "$logs/." "$logsOut/"
     [ ! -d "$testLogs" ] || cp -R "$testLogs/." "$logsOut/"
-    echo "windows-ci: how each artefact was signed:"
-    cat "$record"
+    echo "windows-ci: how each artefact is signed:"
+    grep -H '^signature=' "$out"/*.signing 2>/dev/null || echo "windows-ci: no artefact to stage"
     ls -lR "$artefactsOut" "$logsOut"
 }
 

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # scripts/release.sh on a tree shaped as download-artifact lays out every
-# job's artefacts (a folder per artefact: both Mac jobs' bundles, installers
-# with their signing records and test logs, the Windows job's zips,
-# installer, signing record and logs, the Linux job's package), publishing
-# through a stand-in for the GitHub CLI that keeps each release's files in a
-# folder and its kind and notes beside it: only product files, none with a
-# blank, with a SHA256SUMS that matches them; a second run on the same tag
-# updates the release; a normal release only when every Mac file is
-# Developer ID signed and stapled, else a pre-release whose notes name the
-# blocked files and how to open them, whether it is made so or turned so on
-# a later run; the notes name every file and the systems they were built on,
-# and the Windows files the record does not give as signed; a wrong tag, a
-# blank in a product file's name and a tree without product files fail.
+# job's artefacts (a folder per artefact: both Mac jobs' bundles and
+# installers, the Windows job's zips and installer, each with its signing
+# record, their test logs, the Linux job's package), publishing through a
+# stand-in for the GitHub CLI that keeps each release's files in a folder
+# and its kind and notes beside it: only product files, none with a blank,
+# with a SHA256SUMS that matches them; a second run on the same tag updates
+# the release; a normal release only when every Mac file is Developer ID
+# signed and stapled and every Windows file Authenticode signed and
+# timestamped, else a pre-release whose notes name, per platform, each file
+# that is not and how to open it anyway, whether it is made so or turned so
+# on a later run; a file without a record, or with another platform's,
+# counts as unsigned; the notes name every file and the systems they were
+# built on; a wrong tag, a blank in a product file's name and a tree without
+# product files fail.
 #
 # Usage: release_test.sh <source folder>
 set -euo pipefail
@@ -76,29 +78,47 @@ windowsNames=""
 for format in vst3-zip lv2-zip app-zip setup-exe; do
     name="zenthar-calculator-$version-windows-x64-${format%-*}.${format##*-}"
     echo "windows $format" >"$windows/$name"
-    printf '%s\tunsigned\n' "$name" >>"$windows/signatures.txt"
     windowsNames="$windowsNames $name"
 done
 echo "<testsuites/>" >"$windows-logs/ctest-junit.xml"
 mkdir -p "$tree/zenthar-calculator-debian-12"
 echo "deb" >"$tree/zenthar-calculator-debian-12/zenthar-calculator_${version}_amd64.deb"
 
-# signAll KIND: every Mac file's signing record says Developer ID and
-# stapled (trusted) or ad hoc and not notarised (ad-hoc).
+# writeRecord FILE SIGNATURE VALUE [PLATFORM]: FILE's signing record as the
+# CI scripts write it, VALUE its notarisation (macOS) or timestamp (Windows);
+# the platform is the file's own unless named.
+thumbprint=0123456789ABCDEF0123456789ABCDEF01234567
+writeRecord() {
+    local platform="${4:-}" identity=""
+    if [ -z "$platform" ]; then
+        case "$1" in *-windows-*) platform=windows ;; *) platform=macos ;; esac
+    fi
+    {
+        printf 'file=%s\nplatform=%s\nsignature=%s\n' "$(basename "$1")" "$platform" "$2"
+        case "$platform" in
+            windows)
+                [ "$2" != authenticode ] || identity="$thumbprint"
+                printf 'identity=%s\ntimestamp=%s\n' "$identity" "$3"
+                ;;
+            *) printf 'identity=\nnotarisation=%s\n' "$3" ;;
+        esac
+    } >"$1.signing"
+}
+# signAll KIND: every Mac and Windows file's signing record says Developer
+# ID and stapled, Authenticode and timestamped (trusted), or ad hoc and not
+# notarised, unsigned (unsigned).
+timestamp=http://timestamp.digicert.com
 signAll() {
     local file
     while IFS= read -r file; do
-        if [ "$1" = trusted ]; then
-            writeRecord "$file" developer-id stapled
-        else
-            writeRecord "$file" ad-hoc none
-        fi
-    done < <(find "$tree" -name "zenthar-calculator-$version-macos-*" ! -name '*.signing')
+        case "$1 $file" in
+            "trusted "*-macos-*) writeRecord "$file" developer-id stapled ;;
+            "trusted "*) writeRecord "$file" authenticode "$timestamp" ;;
+            *-macos-*) writeRecord "$file" ad-hoc none ;;
+            *) writeRecord "$file" unsigned none ;;
+        esac
+    done < <(find "$tree" \( -name "zenthar-calculator-$version-macos-*" -o -name "zenthar-calculator-$version-windows-*" \) ! -name '*.signing')
 }
-writeRecord() {
-    printf 'file=%s\nplatform=macos\nsignature=%s\nidentity=\nnotarisation=%s\n' "$(basename "$1")" "$2" "$3" >"$1.signing"
-}
-signAll trusted
 
 expected="SHA256SUMS zenthar-calculator-$version-macos-universal-app.zip zenthar-calculator-$version-macos-universal-au.zip zenthar-calculator-$version-macos-universal-vst3.zip zenthar-calculator-$version-macos-universal.pkg zenthar-calculator-$version-macos-x86_64-app.zip zenthar-calculator-$version-macos-x86_64-au.zip zenthar-calculator-$version-macos-x86_64-vst3.zip zenthar-calculator-$version-macos-x86_64.pkg zenthar-calculator_${version}_amd64.deb"
 expected="$expected$windowsNames"
@@ -115,25 +135,34 @@ ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" >"$scratch
 [ ! -d "$scratch/releases/v$version" ] || problem "the dry run published"
 [ "$(grep -c 'zenthar-calculator' "$scratch/dry.txt")" -ge 13 ] || problem "the dry run does not list the product files"
 
-# The notes say which Windows files are not signed: all four, then the
-# installer alone, then none.
-notesOf() {
-    ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" | sed -n '/^release: its notes:$/,/^release: dry run/p'
+# The notes and kind of a dry run.
+dryRun() {
+    ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" >"$scratch/dry.txt" 2>&1 || problem "the dry run failed: $(cat "$scratch/dry.txt")"
+    notes="$(sed -n '/^release: its notes:$/,/^release: dry run/p' "$scratch/dry.txt")"
 }
+# The Mac files notarised, the Windows ones unsigned: a pre-release whose
+# notes name each Windows file and how to run it, and no Mac file; then the
+# installer alone without a record; then everything signed.
+signAll trusted
+for name in $windowsNames; do writeRecord "$windows/$name" unsigned none; done
+dryRun
+grep -q "a pre-release" "$scratch/dry.txt" || problem "a release of unsigned Windows files is not a pre-release"
 for name in $windowsNames; do
-    grep -qF -- "$name" <<<"$(notesOf)" || problem "the notes do not name the unsigned $name"
+    grep -qF -- "- \`$name\` (signature: unsigned, timestamp: none)" <<<"$notes" || problem "the notes do not name the unsigned $name"
 done
-sed -i 's/\tunsigned$/\tauthenticode certificate 01234, timestamped/' "$windows/signatures.txt"
-sed -i '/setup.exe/d' "$windows/signatures.txt"
-notes="$(notesOf)"
-if [[ "$notes" != *"Not signed: zenthar-calculator-$version-windows-x64-setup.exe."* ]]; then
-    problem "an installer without a record is not named unsigned: $notes"
+grep -qF 'click More info, then Run anyway' <<<"$notes" || problem "the notes do not say how to run an unsigned Windows file"
+if grep -q 'macOS will block\|macos-.*` (' <<<"$notes"; then problem "the notes name notarised Mac files as blocked: $notes"; fi
+signAll trusted
+rm "$windows/zenthar-calculator-$version-windows-x64-setup.exe.signing"
+dryRun
+if [ "$(grep -c "^- \`.*\` (" <<<"$notes")" -ne 1 ] \
+    || ! grep -qF -- "- \`zenthar-calculator-$version-windows-x64-setup.exe\` (no signing record)" <<<"$notes"; then
+    problem "an installer without a record is not named alone as unsigned: $notes"
 fi
-printf '%s\tauthenticode certificate 01234, timestamped\n' "zenthar-calculator-$version-windows-x64-setup.exe" >>"$windows/signatures.txt"
-notes="$(notesOf)"
-if [[ "$notes" == *"Not signed"* ]] || [[ "$notes" != *"are signed"* ]]; then
-    problem "the notes of a signed Windows build say: $notes"
-fi
+signAll trusted
+dryRun
+grep -q "a release," "$scratch/dry.txt" || problem "a release of signed files is not a normal one: $notes"
+grep -qF 'Each Windows file is signed' <<<"$notes" || problem "the notes of a signed Windows build say: $notes"
 
 for run in first second; do
     echo "changed by the $run build" >>"$tree/zenthar-calculator-debian-12/zenthar-calculator_${version}_amd64.deb"
@@ -143,8 +172,9 @@ for run in first second; do
 done
 grep -q '^upload$' "$scratch/releases/calls" || problem "the second run did not update the release"
 
-# Every Mac file Developer ID signed and stapled: a normal release whose
-# notes name each file and the systems they were built on, nothing blocked.
+# Every Mac file Developer ID signed and stapled, every Windows file
+# Authenticode signed: a normal release whose notes name each file and the
+# systems they were built on, nothing blocked.
 [ "$(cat "$meta/prerelease" 2>/dev/null)" = false ] || problem "a release of notarised files is a pre-release"
 for file in $expected; do
     [ "$file" = SHA256SUMS ] || grep -qF "\`$file\`" "$meta/notes" 2>/dev/null || problem "the notes do not name $file"
@@ -153,11 +183,12 @@ if ! grep -q 'Debian 12' "$meta/notes" 2>/dev/null || grep -i debian "$meta/note
     problem "the notes do not name Debian 12 alone: $(grep -i debian "$meta/notes")"
 fi
 grep -q 'macOS 15' "$meta/notes" 2>/dev/null || problem "the notes do not say where the Mac files were built"
-! grep -qi 'pre-release\|block' "$meta/notes" 2>/dev/null || problem "the notes of a normal release speak of blocking"
+grep -q 'Windows Server 2022' "$meta/notes" 2>/dev/null || problem "the notes do not say where the Windows files were built"
+! grep -qi 'pre-release\|block\|run anyway' "$meta/notes" 2>/dev/null || problem "the notes of a normal release speak of blocking"
 
 # One ad hoc file: the same release turned into a pre-release whose notes
 # name it and how to open it; made anew, it is a pre-release from the start;
-# a Mac file without a record counts as unsigned.
+# its notes name each platform's unsigned files and how to open them.
 writeRecord "$tree/zenthar-calculator-mac-universal/zenthar-calculator-$version-macos-universal-app.zip" ad-hoc none
 bash scripts/release.sh "v$version" "$tree" >"$scratch/third.txt" 2>&1 || { cat "$scratch/third.txt"; problem "the run with an ad hoc file failed"; }
 [ "$(cat "$meta/prerelease")" = true ] || problem "a release with an ad hoc file was not turned into a pre-release"
@@ -169,23 +200,43 @@ blockedNotes() {
 }
 blockedNotes edited
 rm -rf "$scratch/releases/v$version" "$meta"
-signAll ad-hoc
+signAll unsigned
 bash scripts/release.sh "v$version" "$tree" >"$scratch/fourth.txt" 2>&1 || { cat "$scratch/fourth.txt"; problem "the ad hoc release failed"; }
 [ "$(cat "$meta/prerelease" 2>/dev/null)" = true ] || problem "a new release of ad hoc files is not a pre-release"
 blockedNotes new
+for name in $windowsNames; do
+    grep -qF "\`$name\` (signature: unsigned" "$meta/notes" 2>/dev/null || problem "the new notes do not name the unsigned $name"
+done
+grep -qF 'Windows protected your PC' "$meta/notes" 2>/dev/null || problem "the new notes do not say what Windows shows"
 [ "$(published)" = "$expected" ] || problem "the pre-release published '$(published)'"
-# Either half of "signed and stapled" missing, or the record itself, makes
-# a pre-release.
+# Either half of "signed and stapled" or of "signed and timestamped"
+# missing, another platform's record (or a trusted one naming another
+# platform), or no record makes a pre-release.
 intelInstaller="$tree/zenthar-calculator-mac-x86_64/zenthar-calculator-$version-macos-x86_64.pkg"
-for fault in "developer-id none" "ad-hoc stapled" "no record"; do
+windowsInstaller="$windows/zenthar-calculator-$version-windows-x64-setup.exe"
+faults=(
+    "$intelInstaller developer-id none"
+    "$intelInstaller ad-hoc stapled"
+    "$intelInstaller authenticode $timestamp windows"
+    "$intelInstaller no-record"
+    "$windowsInstaller authenticode none"
+    "$windowsInstaller unsigned $timestamp"
+    "$windowsInstaller developer-id stapled macos"
+    "$windowsInstaller relabelled"
+    "$windowsInstaller no-record"
+)
+for fault in "${faults[@]}"; do
+    read -r file signature value platform <<<"$fault"
     signAll trusted
-    if [ "$fault" = "no record" ]; then
-        rm "$intelInstaller.signing"
+    if [ "$signature" = no-record ]; then
+        rm "$file.signing"
+    elif [ "$signature" = relabelled ]; then
+        sed -i 's/^platform=windows$/platform=macos/' "$file.signing"
     else
-        writeRecord "$intelInstaller" "${fault% *}" "${fault#* }"
+        writeRecord "$file" "$signature" "$value" "$platform"
     fi
     ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$tree" >"$scratch/fault.txt" 2>&1
-    grep -q "a pre-release" "$scratch/fault.txt" || problem "a Mac file with $fault was released as signed and notarised"
+    grep -q "a pre-release" "$scratch/fault.txt" || problem "$(basename "$file") with '${fault#* }' was released as trusted"
 done
 cmp -s "$tree/zenthar-calculator-debian-12/zenthar-calculator_${version}_amd64.deb" \
     "$scratch/releases/v$version/zenthar-calculator_${version}_amd64.deb" || problem "the release does not hold the second run's package"
@@ -207,4 +258,4 @@ if ZENTHAR_RELEASE_DRY_RUN=1 bash scripts/release.sh "v$version" "$logsOnly" >/d
 fi
 
 endIfProblems
-echo "release.sh: publishes only the product files with their SHA256SUMS, a pre-release unless every Mac file is notarised, and updates a release on a second run"
+echo "release.sh: publishes only the product files with their SHA256SUMS, a pre-release unless every Mac file is notarised and every Windows file signed, and updates a release on a second run"

@@ -8,9 +8,11 @@
 #   entry and an uninstaller, 64-bit only, named and versioned from VERSION,
 #   and the files it takes are where the job's build puts them;
 # - signing takes the certificate of the secrets only, signs and verifies
-#   each shipped binary, and the uninstaller and installer through iscc; the
-#   record of the staged artefacts says how each was signed, "unsigned" for
-#   what was not (also for an installer made again unsigned);
+#   each shipped binary, and the uninstaller and installer through iscc;
+#   each staged artefact's signing record (<file>.signing, the Mac jobs'
+#   form) says how it is signed: Authenticode with the certificate's
+#   thumbprint and timestamped, or "unsigned" (also for an installer made
+#   again unsigned);
 # - the installer, run silently, puts each of them there, and its
 #   uninstaller removes them all;
 # - the tests run with CTest failing without tests, in a private profile,
@@ -188,10 +190,20 @@ runStep() {
 lastCall() {
     awk '/^--$/ { n++; args = ""; next } { args = args $0 "\n" } END { printf "%s", args }' "$scratch/calls/$1"
 }
-# How the staged record says a file was signed.
+# How a staged file's signing record says it is signed: its lines but the
+# first two (file= its own name, platform=windows), joined by blanks.
 recorded() {
-    awk -F '\t' -v name="$1" '$1 == name { print $2 }' "$scratch/out/signatures.txt"
+    local record="$scratch/out/$1.signing"
+    if [ ! -f "$record" ]; then
+        echo "no record"
+    elif [ "$(head -n 2 "$record")" != "$(printf 'file=%s\nplatform=windows' "$1")" ]; then
+        echo "a record of another file or platform: $(cat "$record")"
+    else
+        tail -n +3 "$record" | tr '\n' ' ' | sed 's/ $//'
+    fi
 }
+unsignedRecord="signature=unsigned identity= timestamp=none"
+signedRecord="signature=authenticode identity=0123456789ABCDEF0123456789ABCDEF01234567 timestamp=http://timestamp.digicert.com"
 setup="zenthar-calculator-$version-windows-x64-setup.exe"
 zips=("zenthar-calculator-$version-windows-x64-vst3.zip" "zenthar-calculator-$version-windows-x64-lv2.zip"
     "zenthar-calculator-$version-windows-x64-app.zip")
@@ -210,8 +222,11 @@ step=stage
 runStep || problem "the stage step failed: $(cat "$scratch/$step.log")"
 for name in "${zips[@]}" "$setup"; do
     [ -f "$scratch/out/$name" ] || problem "no $name staged"
-    [ "$(recorded "$name")" = unsigned ] || problem "$name recorded as '$(recorded "$name")', not unsigned"
+    [ "$(recorded "$name")" = "$unsignedRecord" ] || problem "$name recorded as '$(recorded "$name")', not unsigned"
 done
+staged="$(find "$scratch/out" -type f -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')"
+expectedStaged="$(for name in "${zips[@]}" "$setup"; do printf '%s\n%s.signing\n' "$name" "$name"; done | LC_ALL=C sort | tr '\n' ' ')"
+[ "$staged" = "$expectedStaged" ] || problem "staged '$staged', not each artefact beside its record"
 top="$(unzip -Z1 "$scratch/out/${zips[0]}" | cut -d/ -f1 | sort -u)"
 [ "$top" = "Zenthar Calculator.vst3" ] || problem "the VST3 zip holds '$top' at its top"
 unzip -Z1 "$scratch/out/${zips[0]}" | grep -qxF "Zenthar Calculator.vst3/Contents/x86_64-win/Zenthar Calculator.vst3" \
@@ -260,15 +275,15 @@ grep -q '^/Szenthar=\$q.*signtool\$q sign /sha1 0123456789ABCDEF0123456789ABCDEF
 step=stage
 runStep || problem "the stage step failed after signing"
 for name in "${zips[@]}" "$setup"; do
-    [[ "$(recorded "$name")" == "authenticode certificate 0123456789ABCDEF0123456789ABCDEF01234567"* ]] \
-        || problem "$name recorded as '$(recorded "$name")' after signing"
+    [ "$(recorded "$name")" = "$signedRecord" ] || problem "$name recorded as '$(recorded "$name")' after signing"
 done
 # An installer made again without signing is recorded so.
 step=installer
 runStep || problem "the second installer step failed"
 step=stage
 runStep || problem "the stage step failed"
-[ "$(recorded "$setup")" = unsigned ] || problem "an unsigned installer recorded as '$(recorded "$setup")'"
+[ "$(recorded "$setup")" = "$unsignedRecord" ] || problem "an unsigned installer recorded as '$(recorded "$setup")'"
+[ "$(recorded "${zips[2]}")" = "$signedRecord" ] || problem "the signed app recorded as '$(recorded "${zips[2]}")' beside an unsigned installer"
 
 #------------------------------------------------------------------------------
 # The tests: CTest as the job needs it, a private profile, the runner's own
@@ -296,4 +311,4 @@ for pin in gtestUrl gtestSha256; do
 done
 
 endIfProblems
-echo "windows-ci.sh: the installer's folders, names and what it installs and removes, the signing and its record, the tests' private profile"
+echo "windows-ci.sh: the installer's folders, names and what it installs and removes, the signing records, the tests' private profile"
