@@ -27,6 +27,8 @@ testPackages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb openbox xdotool xclip imagemagick x11-utils fonts-dejavu-core locales shellcheck
     lilv-utils jalv jackd2
+    # reading property lists (the Mac app's Info.plist and entitlements)
+    libxml2-utils
     # the package checks, and the minimal Debian root the package is
     # installed into (scripts/clean-room.sh)
     lintian desktop-file-utils appstream debootstrap
@@ -35,6 +37,8 @@ testPackages=(
     ladspa-sdk libflac-dev libvorbis-dev libogg-dev curl ca-certificates
     # fetching the pinned JUCE commit where ../shared has no JUCE archive
     git
+    # the Windows CI script's test: zip stands in for 7-Zip
+    zip unzip
     # clang with its runtimes, symbolizer and LLVM's C++ library: the
     # sanitizer, fuzzing and libc++ builds
     clang libclang-rt-14-dev llvm clang-format libc++-dev libc++abi-dev

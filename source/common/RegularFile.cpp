@@ -17,8 +17,8 @@ namespace RegularFile
 {
 namespace
 {
-    // A symbolic link's target may itself be one; the system gives up after as
-    // many as this too.
+    // A symbolic link's target may itself be one; Linux gives up after as many
+    // as this too (macOS after 32, its MAXSYMLINKS).
     constexpr int maxLinksFollowed = 40;
 
     // "<name>.bad" and then "<name>.bad.1" up to this: far more kept copies
