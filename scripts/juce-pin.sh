@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # The JUCE release the build's fetch route pins, read from its one
 # definition in CMakeLists.txt, and the fetch of exactly that commit.
-# Sourced by the scripts that need it (the design-JUCE lane, the macOS and
-# Windows CI scripts); runs under macOS's bash 3.2 too. Run from the source
-# folder.
+# Sourced by the scripts that need it (the design-JUCE lane, the Windows
+# lane, the macOS and Windows CI scripts); runs under macOS's bash 3.2 too.
+# Run from the source folder.
 #
 #   jucePinVersion      the release, e.g. 9.0.1
 #   jucePinRepository   the Git repository it is fetched from
@@ -12,7 +12,8 @@
 #                       retries, and checks that DIR holds exactly it
 #   fetchCommit DIR REPOSITORY COMMIT
 #                       the same fetch for any repository and full commit ID
-#                       (the Windows job's expat and pluginval)
+#                       (the Windows job's expat and pluginval, the Windows
+#                       lane's JUCE 7 and expat)
 
 jucePinVersion="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_VERSION \([0-9.]*\))$/\1/p' CMakeLists.txt)"
 jucePinRepository="$(sed -n 's/^set(ZENTHAR_FETCHED_JUCE_REPOSITORY "\([^"]*\)")$/\1/p' CMakeLists.txt)"

@@ -14,6 +14,9 @@
 # (ZENTHAR_WINDOWS_BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# fetchCommit: the fetch of a full commit ID, with retries, checked.
+# shellcheck source=juce-pin.sh
+source scripts/juce-pin.sh
 
 bash scripts/setup.sh
 
@@ -40,21 +43,6 @@ fail() {
     exit 1
 }
 
-# fetchCommit DIR REPOSITORY COMMIT: that commit alone into DIR (a new
-# folder), with retries; checked to be that commit.
-fetchCommit() {
-    local dir="$1" repository="$2" commit="$3" attempt
-    rm -rf "$dir"
-    git init -q "$dir"
-    for attempt in 1 2 3 4 5; do
-        git -C "$dir" fetch -q --depth 1 "$repository" "$commit" && break
-        [ "$attempt" -lt 5 ] || fail "could not fetch $commit from $repository"
-        sleep $((attempt * 5))
-    done
-    git -C "$dir" -c advice.detachedHead=false checkout -q FETCH_HEAD
-    [ "$(git -C "$dir" rev-parse HEAD)" = "$commit" ] || fail "$dir does not hold $commit"
-}
-
 # sourceTree NAME VERSION SHA256 REPOSITORY COMMIT SUBFOLDER: prints the folder of
 # NAME-VERSION's source, unpacked from ../shared/NAME/NAME-VERSION.tar.xz
 # (whose SHA-256 must match) or fetched by its commit (SUBFOLDER of it),
@@ -70,7 +58,8 @@ sourceTree() {
             tar -xJf "$archive" -C "$buildDir"
             echo "windows-cross: $name $version from $archive" >&2
         else
-            fetchCommit "$buildDir/$name-fetched" "$repository" "$commit" >&2
+            fetchCommit "$buildDir/$name-fetched" "$repository" "$commit" >&2 \
+                || fail "$name $version could not be fetched"
             if [ "$subfolder" = . ]; then
                 mv "$buildDir/$name-fetched" "$tree"
             else
@@ -121,7 +110,7 @@ expatDir="$(sourceTree expat "$expatVersion" "$expatArchiveSha256" "$expatReposi
 
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release)
 
-# expat as a static library, installed with its CMake package.
+# expat as a static library.
 if [ ! -f "$buildDir/expat/.complete" ]; then
     cmake -S "$expatDir" -B "$buildDir/expat-build" -G Ninja "${toolchain[@]}" \
         -DCMAKE_INSTALL_PREFIX="$buildDir/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
@@ -130,8 +119,7 @@ if [ ! -f "$buildDir/expat/.complete" ]; then
     cmake --install "$buildDir/expat-build" >>"$buildDir/expat-build.log"
     touch "$buildDir/expat/.complete"
 fi
-expatPackage="$(find "$buildDir/expat" -name expat-config.cmake -printf '%h\n' | head -n 1)"
-[ -n "$expatPackage" ] || fail "expat's build installed no CMake package"
+[ -f "$buildDir/expat/lib/libexpat.a" ] || fail "expat's build made no $buildDir/expat/lib/libexpat.a"
 
 # The wine prefix, made before the build: the build runs the framework's
 # manifest helpers (Windows programs) in it. Wine's own home folder is in
@@ -144,7 +132,8 @@ fi
 say "sources, expat and the wine prefix ready in $((SECONDS - start)) s"
 
 cmake -S . -B "$projectBuild" -G Ninja "${toolchain[@]}" \
-    -DZENTHAR_JUCE_DIR="$juceDir" -Dexpat_DIR="$expatPackage" \
+    -DZENTHAR_JUCE_DIR="$juceDir" -DEXPAT_USE_STATIC_LIBS=ON \
+    -DEXPAT_INCLUDE_DIR="$buildDir/expat/include" -DEXPAT_LIBRARY="$buildDir/expat/lib/libexpat.a" \
     -DZENTHAR_GTEST_SOURCE_DIR=/usr/src/googletest -DZENTHAR_BUILD_TESTS=ON -DZENTHAR_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh;$prefix"
 cmake --build "$projectBuild"
