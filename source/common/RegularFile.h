@@ -31,7 +31,8 @@ struct Resolved
 
     std::string path;
     Kind kind = Kind::notOurs;
-    /** The permission bits of a regular file. */
+    /** The permission bits of a regular file; on Windows, its attributes
+        (FILE_ATTRIBUTE_READONLY and the others). */
     unsigned permissions = 0;
 };
 
@@ -47,7 +48,8 @@ Resolved resolve (const juce::File& path);
 std::optional<juce::MemoryBlock> read (const std::string& resolved, std::int64_t maxBytes);
 
 /** Whether a file with these permission bits is one its owner keeps from
-    being written: readable by the owner, but not writable. */
+    being written: readable by the owner, but not writable; on Windows, one
+    with the read-only attribute. */
 bool isReadOnly (unsigned permissions);
 
 /** Writes a copy of these bytes to a new file beside the resolved path,

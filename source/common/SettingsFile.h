@@ -39,6 +39,17 @@
       file left by a crash stays; it is named so that it is never read.
     - Two writers of one file (two instances of the plug-in): the last
       complete file wins, and the path always holds a complete file.
+    - On Windows, the same, where: a link is a symbolic link or a junction;
+      the devices every folder holds by name (NUL, CON) are not files; a
+      file another program holds open without sharing cannot be read, and
+      when it is held at a save, the move onto it is tried again three
+      times 50 ms apart before the save fails, leaving it as it is. There
+      are no permission bits: "read-only" is the read-only attribute, the
+      new file takes the old one's hidden, system, archive and not-indexed
+      attributes and the access rights the folder gives every new file, and
+      a kept copy has an access list of its own that grants its user alone.
+      The rename is a write-through move (MoveFileEx), on the disk when it
+      returns, so no folder is flushed.
 
     It honours the options as the framework's PropertiesFile does: the file
     they name (getDefaultFile), ignoreCaseOfKeyNames, millisecondsBeforeSaving

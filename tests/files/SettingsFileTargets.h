@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#if ! JUCE_WINDOWS
+    #include <dirent.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
 
 namespace SettingsFileTesting
 {
@@ -73,6 +75,9 @@ inline juce::File keptCopy (const juce::File& path, const char* suffix = ".bad")
     return path.getSiblingFile (path.getFileName() + suffix);
 }
 
+// The POSIX tests' view of the file system; SettingsFileCases.h has one of
+// portable calls.
+#if ! JUCE_WINDOWS
 /** What a folder holds, without following links: name -> type, inode,
     size, modification time and link target. Equal snapshots mean nothing
     there was touched. */
@@ -89,11 +94,11 @@ inline std::map<std::string, std::string> snapshot (const juce::File& folder)
         if (::lstat (pathOf (entry.getFile()).c_str(), &info) != 0)
             continue;
 
-#if defined(__APPLE__)
+    #if defined(__APPLE__)
         const auto& modified = info.st_mtimespec;
-#else
+    #else
         const auto& modified = info.st_mtim;
-#endif
+    #endif
         entries[entry.getFile().getFileName().toStdString()] =
             std::to_string (info.st_mode) + " " + std::to_string (info.st_ino) + " " + std::to_string (info.st_size) + " "
             + std::to_string (modified.tv_sec) + "." + std::to_string (modified.tv_nsec) + " "
@@ -183,4 +188,5 @@ protected:
         return settings->saveIfNeeded();
     }
 };
+#endif
 } // namespace SettingsFileTesting
