@@ -23,7 +23,7 @@ source scripts/sanitizer-build.sh
 
 buildDir="${ZENTHAR_ASAN_BUILD_DIR:-build-asan}"
 # Megabytes: one allocation, and the process's resident size. The
-# instrumented build with the framework started stays under 200, and the
+# instrumented build with the framework started reaches about 200, and the
 # address sanitizer's quarantine of freed memory is held to 64 (its default
 # of 256 would make up most of the limit).
 memoryLimitMb=512
