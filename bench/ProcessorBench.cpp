@@ -84,6 +84,36 @@ void BM_BuildRows (benchmark::State& state)
     }
 }
 
+/** A save as the framework writes the state, without the plug-in's check
+    that its reader takes what it wrote: the plug-in's save is measured
+    against it. */
+class SavedAsTheFrameworkWritesIt : public ZentharCalculatorAudioProcessor
+{
+public:
+    void getStateInformation (juce::MemoryBlock& destData) override
+    {
+        if (const auto xml = parameters.copyState().createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+};
+
+template <typename Processor>
+void saveState (benchmark::State& state)
+{
+    Processor processor;
+    processor.storeEditorSize (1200, 900);
+    juce::MemoryBlock blob;
+
+    for (auto _ : state)
+    {
+        processor.getStateInformation (blob);
+        benchmark::DoNotOptimize (blob.getData());
+    }
+}
+
+void BM_SaveStateBaseline (benchmark::State& state) { saveState<SavedAsTheFrameworkWritesIt> (state); }
+void BM_SaveState (benchmark::State& state) { saveState<ZentharCalculatorAudioProcessor> (state); }
+
 void BM_GetEffectiveBpm (benchmark::State& state)
 {
     ZentharCalculatorAudioProcessor processor;
@@ -97,3 +127,5 @@ BENCHMARK (BM_ProcessBlockBaseline);
 BENCHMARK (BM_ProcessBlock);
 BENCHMARK (BM_BuildRows);
 BENCHMARK (BM_GetEffectiveBpm);
+BENCHMARK (BM_SaveStateBaseline);
+BENCHMARK (BM_SaveState);

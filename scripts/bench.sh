@@ -64,6 +64,7 @@ printRatio() {
 }
 
 printRatio "processBlock / baseline" BM_ProcessBlock BM_ProcessBlockBaseline
+printRatio "state save, read back by its reader / the framework's save alone" BM_SaveState BM_SaveStateBaseline
 # The editor's costs, each against what it is compared with.
 printRatio "idle tick (refresh + paint of the table) / solid fill + 40 cell texts" BM_IdleTick BM_IdleTickBaseline
 printRatio "idle tick, backdrop painted shape by shape / solid fill + 40 cell texts" BM_IdleTickDirect BM_IdleTickBaseline

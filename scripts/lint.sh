@@ -16,7 +16,8 @@ echo "shellcheck: ${#scripts[@]} scripts clean"
 # The scripts the macOS CI runs use nothing macOS's /bin/bash (3.2) lacks;
 # and the check still finds each form it knows.
 bash scripts/check-bash32.sh scripts/mac-ci.sh scripts/juce-pin.sh tests/mac_ci_test.sh \
-    tests/support/testlib.sh tests/shipped_definitions_test.sh tests/standalone_permissions_test.sh
+    tests/support/testlib.sh tests/shipped_definitions_test.sh tests/standalone_permissions_test.sh \
+    tests/pluginval_log_test.sh scripts/pluginval.sh
 fixture=tests/fixtures/bash4-forms.sh.txt
 expected=$(grep -vc '^#' "$fixture")
 found=$(bash scripts/check-bash32.sh "$fixture" 2>/dev/null | grep -c "^$fixture:" || true)

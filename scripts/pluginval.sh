@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Validates the plug-ins with pluginval at strictness 10, the VST3 and the
-# LV2; then once more with --randomise, where only the framework-level
-# failure of "Plugin state restoration" is allowed (recorded in the output).
+# LV2; then once more with --randomise, where only the host-side failure of
+# "Plugin state restoration" is allowed (recorded in the output): its lines
+# "<parameter> not restored on setStateInformation", and nothing else.
 #
 # The plug-ins are those of the test build (build/, ZENTHAR_BUILD_DIR), which
 # are the shipped ones: no compile command of a shipped target carries a
@@ -15,8 +16,6 @@
 # patched with scripts/pluginval-debian-juce.patch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/setup.sh
 
 # pluginval at commit b107dd2 (1.0.3 with LV2 hosting), downloaded by its
 # full commit ID. The SHA-256 is that of the unpacked tree's file list with
@@ -89,12 +88,38 @@ validate() {
         --strictness-level 10 --timeout-ms 120000 "$@" >"$log" 2>&1
 }
 
-# The tests that failed in a pluginval log, one a line.
-failedTests() {
-    awk '/^Starting tests? in: / { sub(/^Starting tests? in: /, ""); sub(/\.\.\.$/, ""); current = $0 }
-         /^!!! Test [0-9]+ failed/ { print current }' "$1" | sort -u
+# The failures in a pluginval log that are not the known one, one a line
+# with the test it failed in; nothing when every failure is known and the
+# run reached its end. Known: in "Plugin state restoration", a parameter
+# "not restored on setStateInformation" after pluginval set a random value
+# on the host's side of it (JUCE's VST3 hosting keeps a bool's raw value,
+# its LV2 hosting never refreshes patch parameters after a restore; a
+# minimal plug-in with the same two parameters fails the same way). That
+# test's own check "Returned state differs from that set by host", and any
+# other failure, is a fault of the plug-in's.
+unexpectedFailures() {
+    awk '/^Starting tests? in: / { sub(/^Starting tests? in: /, ""); sub(/\.\.\.$/, ""); current = $0; next }
+         /^!!! Test [0-9]+ failed/ {
+             known = current == "pluginval / Plugin state restoration" \
+                 && $0 ~ /^!!! Test [0-9]+ failed: .+ not restored on setStateInformation( -- .*)?$/
+             if (! known) print current ": " $0
+             failed = 1
+             next
+         }
+         /^FAILURE$/ { finished = 1 }
+         END {
+             if (! finished) print "the run did not reach its end (crashed, timed out or never started)"
+             else if (! failed) print "the run failed with no failed test named"
+         }' "$1"
 }
 
+# Sourced with PLUGINVAL_FUNCTIONS_ONLY=1 (tests/pluginval_log_test.sh), it
+# only defines the above, so that its reading of the logs is tested alone.
+if [ "${PLUGINVAL_FUNCTIONS_ONLY:-0}" = 1 ]; then
+    return 0
+fi
+
+bash scripts/setup.sh
 unpackSource
 buildPluginval
 buildShipped
@@ -130,13 +155,14 @@ for format in VST3 LV2; do
         continue
     fi
 
-    failed="$(failedTests "$logs/$format-randomised.txt")"
-    if [ "$failed" = "pluginval / Plugin state restoration" ]; then
-        echo "pluginval: $format in random order: known framework-level failure recorded:"
-        grep -A3 '^!!! Test' "$logs/$format-randomised.txt" | sed 's/^/    /'
+    unexpected="$(unexpectedFailures "$logs/$format-randomised.txt")"
+    if [ -z "$unexpected" ]; then
+        echo "pluginval: $format in random order: the known host-side failure recorded:"
+        grep '^!!! Test' "$logs/$format-randomised.txt" | sed 's/^/    /'
     else
         cat "$logs/$format-randomised.txt"
-        echo "pluginval: $format FAILS in random order: ${failed:-no failed test named}" >&2
+        echo "pluginval: $format FAILS in random order:" >&2
+        printf '    %s\n' "$unexpected" >&2
         failures=$((failures + 1))
     fi
 done

@@ -233,14 +233,16 @@ juce::String formatTwoDecimals (double value)
     return sign + std::to_string (hundredths / 100) + (cents < 10 ? ".0" : ".") + std::to_string (cents);
 }
 
-int readWholeNumber (const juce::var& value, int fallback)
+std::optional<int> readWholeNumber (const juce::var& value)
 {
     if (value.isInt())
         return static_cast<int> (value);
 
     if (! value.isString())
-        return fallback;
+        return std::nullopt;
 
-    return readLeadingInt (value.toString()).value_or (fallback);
+    return readLeadingInt (value.toString());
 }
+
+int readWholeNumber (const juce::var& value, int fallback) { return readWholeNumber (value).value_or (fallback); }
 } // namespace NumberText

@@ -33,4 +33,7 @@ juce::String formatTwoDecimals (double value);
     anything else gives the fallback. Never lets the framework convert the
     text. */
 int readWholeNumber (const juce::var& value, int fallback);
+
+/** The same, nothing where that gives the fallback. */
+std::optional<int> readWholeNumber (const juce::var& value);
 } // namespace NumberText

@@ -5,7 +5,10 @@
 // plug-ins' included, holds the system's own functions in it and compiles
 // the same; a test binary of the settings layer may put functions of its own
 // in their place, to make a write, a flush or a move fail as a full disk, a
-// failing drive or another program make them fail.
+// failing drive or another program make them fail. (A program reaches
+// Win32's functions through its import table, which a test binary cannot
+// take over by defining them itself, as it does the C library's on POSIX
+// systems.)
 
 #ifndef NOMINMAX
     #define NOMINMAX

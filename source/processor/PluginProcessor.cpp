@@ -24,11 +24,32 @@ constexpr juce::uint32 stateMagicNumber = 0x21324356;
 constexpr int stateHeaderBytes = 8;
 
 // A saved state is a few hundred bytes, two levels deep; anything far beyond
-// that did not come from this plug-in.
+// that did not come from this plug-in. What the plug-in saves is held to the
+// same limits.
 const OutsideXml::Limits stateLimits { 64 * 1024, 16, 32 };
 
 // The parameter children of the state tree, as the framework writes them.
 const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+
+// The state tree of a restored document, every attribute kept as the text it
+// is. The framework's ValueTree::fromXml would decode an attribute named
+// "base64:..." into binary data of whatever size its text names; here it is
+// text like any other, costs its bytes and is written back unchanged. A value
+// tree holds no text, so text elements are dropped, as the framework drops
+// them. The reader's depth limit bounds the recursion.
+juce::ValueTree treeFromDocument (const juce::XmlElement& element)
+{
+    juce::ValueTree tree (element.getTagName());
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        tree.setProperty (element.getAttributeName (i), element.getAttributeValue (i), nullptr);
+
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (treeFromDocument (*child), nullptr);
+
+    return tree;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
@@ -127,9 +148,18 @@ void ZentharCalculatorAudioProcessor::changeProgramName (int, const juce::String
 void ZentharCalculatorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
+    const auto state = parameters.copyState();
 
-    if (const auto xml = parameters.copyState().createXml())
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // A restored document can come out larger than it went in: the
+    // framework's writer escapes characters (six bytes for a '"'), the
+    // parameters add the values their children lacked, the editor adds its
+    // size. What the restore would refuse is saved without what has no effect.
+    if (readStateDocument (destData.getData(), static_cast<int> (destData.getSize())) == nullptr)
+        if (const auto xml = withoutWhatHasNoEffect (state).createXml())
+            copyXmlToBinary (*xml, destData);
 }
 
 // The wrapper is read exactly as the framework's getXmlFromBinary reads it (a
@@ -162,7 +192,7 @@ void ZentharCalculatorAudioProcessor::setStateInformation (const void* data, int
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = treeFromDocument (*xml);
     sanitiseParameterChildren (restored);
     keepParametersMissingFrom (restored);
 
@@ -227,14 +257,34 @@ void ZentharCalculatorAudioProcessor::keepParametersMissingFrom (juce::ValueTree
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-        if (ranged == nullptr || restored.getChildWithProperty (idKey, ranged->getParameterID()).isValid())
-            continue;
-
-        juce::ValueTree child (paramType);
-        child.setProperty (idKey, ranged->getParameterID(), nullptr);
-        child.setProperty (valueKey, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-        restored.appendChild (child, nullptr);
+        if (ranged != nullptr && ! restored.getChildWithProperty (idKey, ranged->getParameterID()).isValid())
+            restored.appendChild (childHoldingValueOf (*ranged), nullptr);
     }
+}
+
+juce::ValueTree ZentharCalculatorAudioProcessor::withoutWhatHasNoEffect (const juce::ValueTree& state) const
+{
+    // The root's name, the editor size as the whole numbers it reads as, and
+    // one PARAM child per parameter with its value: a few hundred bytes.
+    juce::ValueTree kept (state.getType());
+
+    for (const auto* key : { editorWidthKey, editorHeightKey })
+        if (const auto size = NumberText::readWholeNumber (state[key]))
+            kept.setProperty (key, *size, nullptr);
+
+    for (auto* parameter : getParameters())
+        if (const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            kept.appendChild (childHoldingValueOf (*ranged), nullptr);
+
+    return kept;
+}
+
+juce::ValueTree ZentharCalculatorAudioProcessor::childHoldingValueOf (const juce::RangedAudioParameter& parameter)
+{
+    juce::ValueTree child (paramType);
+    child.setProperty (idKey, parameter.getParameterID(), nullptr);
+    child.setProperty (valueKey, parameter.convertFrom0to1 (parameter.getValue()), nullptr);
+    return child;
 }
 
 bool ZentharCalculatorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -94,6 +94,8 @@ public:
 private:
     void sanitiseParameterChildren (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
+    juce::ValueTree withoutWhatHasNoEffect (const juce::ValueTree& state) const;
+    static juce::ValueTree childHoldingValueOf (const juce::RangedAudioParameter& parameter);
 
     // Serialises the editor's size writes with the host's state save and
     // restore, which may run on another thread. Never taken on the audio thread.

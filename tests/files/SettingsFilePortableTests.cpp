@@ -1,9 +1,11 @@
 // The settings files against what any user's file system can hold at their
-// paths, on every system the product runs on: a folder, a device's name,
-// links (and on Windows junctions), a read-only file, a file another program
-// holds open without sharing, names of kept copies already taken. What only
-// POSIX systems hold (pipes, sockets, devices made in place, permission
-// bits, other users) is in SettingsFileTests.cpp.
+// paths, on every system the product runs on: a folder, links (and on
+// Windows junctions), a read-only file, names of kept copies already taken,
+// a kept copy's access, a folder named beyond ASCII; and what Windows alone
+// has: devices named in every folder, a file another program holds open
+// without sharing, attributes. What only POSIX systems hold (pipes, sockets,
+// devices made in place, permission bits, other users) is in
+// SettingsFileTests.cpp.
 
 #include "SettingsFileCases.h"
 
@@ -207,9 +209,9 @@ TEST_F (SettingsFileAnywhere, WhatIsNotARegularFileIsLeftAlone)
     }
 }
 
+#if JUCE_WINDOWS
 TEST_F (SettingsFileAnywhere, ADevicesNameIsNoFileOfOurs)
 {
-#if JUCE_WINDOWS
     // Windows takes these names as its devices in every folder (with an
     // extension too, before Windows 11); the framework's empty suffix gives
     // "NUL.", whose trailing dot Windows drops.
@@ -231,10 +233,8 @@ TEST_F (SettingsFileAnywhere, ADevicesNameIsNoFileOfOurs)
 
         EXPECT_EQ (portableSnapshot (elsewhere()), elsewhereBefore) << "no temporary file or copy beside it";
     }
-#else
-    GTEST_SKIP() << "POSIX devices have no names of their own in every folder: SettingsFileTests.cpp makes one at the path";
-#endif
 }
+#endif
 
 TEST_F (SettingsFileAnywhere, ALinkToAFileIsWrittenThrough)
 {
@@ -285,9 +285,9 @@ TEST_F (SettingsFileAnywhere, AReadOnlyFileIsNeitherReplacedNorCopied)
     }
 }
 
+#if JUCE_WINDOWS
 TEST_F (SettingsFileAnywhere, AFileHeldOpenWithoutSharingIsLeftAsItIs)
 {
-#if JUCE_WINDOWS
     for (const auto& target : bothTargets())
     {
         SCOPED_TRACE (target.name);
@@ -333,10 +333,8 @@ TEST_F (SettingsFileAnywhere, AFileHeldOpenWithoutSharingIsLeftAsItIs)
             }
         }
     }
-#else
-    GTEST_SKIP() << "POSIX systems have no opening that keeps a file from others";
-#endif
 }
+#endif
 
 //==============================================================================
 TEST_F (SettingsFileAnywhere, ACopysNameInUseIsNeverTaken)
@@ -395,9 +393,9 @@ TEST_F (SettingsFileAnywhere, AKeptCopyIsItsOwnersAlone)
     }
 }
 
+#if JUCE_WINDOWS
 TEST_F (SettingsFileAnywhere, ASavedFileKeepsItsAttributes)
 {
-#if JUCE_WINDOWS
     for (const auto& target : bothTargets())
     {
         SCOPED_TRACE (target.name);
@@ -410,10 +408,8 @@ TEST_F (SettingsFileAnywhere, ASavedFileKeepsItsAttributes)
         EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234);
         EXPECT_NE (::GetFileAttributesW (widePath.toWideCharPointer()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "still hidden";
     }
-#else
-    GTEST_SKIP() << "POSIX files keep permission bits instead: SettingsFileTests.cpp";
-#endif
 }
+#endif
 
 TEST_F (SettingsFileAnywhere, AFolderNamedBeyondAsciiIsTheOneWrittenTo)
 {

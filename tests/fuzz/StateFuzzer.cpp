@@ -3,8 +3,12 @@
 // hold values in range and on their grid. What the independent expat check
 // (ExpatOracle.h) finds unreadable, or not a state, must change nothing;
 // what it finds readable must be restored: each parameter whose (last) PARAM
-// child holds a plain number within range takes it, on its own grid, and what the
-// processor then saves must restore to the same values.
+// child holds a plain number within range takes it, on its own grid. Whatever
+// the input, what the processor then saves must be within its reader's limits
+// (as expat judges them) and restore, in another instance, to the same values
+// and editor size. scripts/fuzz.sh runs it under libFuzzer's memory limits,
+// so that an input which makes the restore or the save allocate far beyond
+// its size fails too.
 
 #include "../support/ProcessorDriver.h"
 #include "../support/TemporaryHome.h"
@@ -103,6 +107,29 @@ std::optional<float> claimedValue (const ExpatVerdict& verdict, const Processor&
     return range.snapToLegalValue (static_cast<float> (value));
 }
 
+/** What the processor saves is one its reader takes, and restores to the
+    same values and editor size in an instance that held others. */
+void checkRoundTrip (Processor& processor, Processor& second)
+{
+    const auto saved = savedState (processor);
+    const auto text = unwrap (static_cast<const std::uint8_t*> (saved.getData()), saved.getSize());
+    const auto verdict = text.has_value() ? judgeWithExpat (text->data(), text->size(), stateLimits) : ExpatVerdict {};
+    check (verdict.readable && namedAs (verdict.rootName, "PARAMETERS"), "saved state beyond its reader's limits");
+
+    const auto bpm = real (processor, Processor::manualBpmId);
+    setParameter (second, Processor::useHostId, 1.0f - real (processor, Processor::useHostId));
+    setParameter (second, Processor::manualBpmId, bpm < 100.0f ? 300.0f : 20.0f);
+    second.storeEditorSize (1, 1);
+
+    second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
+        check (real (second, id) == real (processor, id), "saved state restores to other values");
+
+    check (second.getStoredEditorSize ({ -1, -1 }) == processor.getStoredEditorSize ({ -1, -1 }),
+           "saved state restores to another editor size");
+}
+
 struct Fixture
 {
     ScopedTemporaryHome home;
@@ -135,26 +162,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! verdict.readable || ! namedAs (verdict.rootName, "PARAMETERS"))
     {
         check (savedState (processor) == before, "unreadable input changed the state");
-        return 0;
+    }
+    else
+    {
+        // A good state is applied, not refused: its values taken, its root
+        // the state's root now.
+        for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
+            if (const auto claimed = claimedValue (verdict, processor, id))
+                check (std::abs (real (processor, id) - *claimed) <= 1.0e-3f, "a good state's value was not restored");
+
+        const auto after = savedState (processor);
+        const auto saved = unwrap (static_cast<const std::uint8_t*> (after.getData()), after.getSize());
+        const auto savedVerdict = saved.has_value() ? judgeWithExpat (saved->data(), saved->size(), { 1 << 30, 1 << 20, 1 << 20 }) : ExpatVerdict {};
+        check (savedVerdict.rootName == verdict.rootName, "readable state not restored");
     }
 
-    // A good state is applied, not refused.
-    for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
-        if (const auto claimed = claimedValue (verdict, processor, id))
-            check (std::abs (real (processor, id) - *claimed) <= 1.0e-3f, "a good state's value was not restored");
-
-    // Restored: the document's root is the state's root now, and what the
-    // processor saves restores to the same values.
-    const auto after = savedState (processor);
-    const auto saved = unwrap (static_cast<const std::uint8_t*> (after.getData()), after.getSize());
-    const auto savedVerdict = saved.has_value() ? judgeWithExpat (saved->data(), saved->size(), { 1 << 30, 1 << 20, 1 << 20 }) : ExpatVerdict {};
-    check (savedVerdict.rootName == verdict.rootName, "readable state not restored");
-
-    auto& second = fixture.second;
-    second.setStateInformation (after.getData(), static_cast<int> (after.getSize()));
-
-    for (const auto* id : { Processor::useHostId, Processor::manualBpmId })
-        check (real (second, id) == real (processor, id), "saved state restores to other values");
-
+    checkRoundTrip (processor, fixture.second);
     return 0;
 }

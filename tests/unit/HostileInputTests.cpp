@@ -223,8 +223,44 @@ protected:
 
     juce::Point<int> storedSize() const { return processor.getStoredEditorSize ({ -1, -1 }); }
 
+    juce::MemoryBlock savedState()
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        return blob;
+    }
+
+    /** What the processor saves now its reader takes, and a fresh instance
+        restores to the same values and editor size. */
+    void expectSavedStateRestoresTheSame()
+    {
+        const auto saved = savedState();
+        EXPECT_NE (ZentharCalculatorAudioProcessor::readStateDocument (saved.getData(), static_cast<int> (saved.getSize())), nullptr)
+            << "saved beyond the reader's limits: " << saved.getSize() << " bytes";
+
+        ZentharCalculatorAudioProcessor fresh;
+        fresh.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue ("useHost")->load(), real ("useHost"));
+        EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue ("manualBpm")->load(), real ("manualBpm"));
+        EXPECT_EQ (fresh.getStoredEditorSize ({ -1, -1 }), storedSize());
+    }
+
     ZentharCalculatorAudioProcessor processor;
 };
+
+/** An attribute of the first element with the given name (the root or one
+    of its children) in a saved state, read by the framework's parser: the
+    text is the plug-in's own. */
+juce::String savedAttribute (const juce::MemoryBlock& saved, const char* element, const char* attribute)
+{
+    const auto root = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+
+    if (root == nullptr)
+        return "(no document)";
+
+    const auto* holder = root->hasTagName (element) ? root.get() : root->getChildByName (element);
+    return holder != nullptr ? holder->getStringAttribute (attribute, "(none)") : "(no element)";
+}
 } // namespace
 
 TEST_F (HostileState, ABlobThatIsNotAWellFormedStateChangesNothing)
@@ -309,6 +345,92 @@ TEST_F (HostileState, OnlyParamChildrenWithFiniteValuesSetParameters)
         second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
         EXPECT_FLOAT_EQ (second.parameters.getRawParameterValue ("useHost")->load(), c.useHost);
         EXPECT_FLOAT_EQ (second.parameters.getRawParameterValue ("manualBpm")->load(), c.manualBpm);
+    }
+}
+
+TEST_F (HostileState, Base64NamedAttributesAreKeptAsTheTextTheyAre)
+{
+    // The framework's value tree decodes an attribute named "base64:..." into
+    // binary data of the size named before the dot, unchecked, and writes it
+    // back as base64 of that size.
+    struct Case
+    {
+        const char* what;
+        std::string document;
+        const char* element;
+        const char* text;
+    };
+
+    const Case cases[] {
+        { "a size that reads as negative", parametersWith ("<PARAM id=\"manualBpm\" value=\"90\" base64:junk=\"-5.A\"/>"), "PARAM", "-5.A" },
+        { "2 GB", parametersWith ("<PARAM id=\"manualBpm\" value=\"90\" base64:junk=\"2000000000.A\"/>"), "PARAM", "2000000000.A" },
+        { "rendered larger than the reader takes",
+          "<PARAMETERS editorWidth=\"1300\" editorHeight=\"950\" base64:junk=\"100000.A\"><PARAM id=\"manualBpm\" value=\"90\"/></PARAMETERS>",
+          "PARAMETERS",
+          "100000.A" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setReal ("useHost", 0.0f);
+        setReal ("manualBpm", 140.0f);
+
+        EXPECT_NO_THROW (restore (wrapStateText (c.document)));
+        EXPECT_FLOAT_EQ (real ("useHost"), 0.0f);
+        EXPECT_FLOAT_EQ (real ("manualBpm"), 90.0f);
+        EXPECT_EQ (storedSize(), juce::Point<int> (1300, 950));
+        const auto kept = savedAttribute (savedState(), c.element, "base64:junk");
+        EXPECT_TRUE (kept == c.text) << "saved as " << kept.substring (0, 40) << " (" << kept.length() << " characters)";
+        expectSavedStateRestoresTheSame();
+    }
+}
+
+TEST_F (HostileState, WhatItSavesAfterAnyRestoreItReadsBack)
+{
+    // A document the reader takes can grow on its way back out: the
+    // framework's writer escapes characters, the value-tree state adds the
+    // values a PARAM child lacks, the editor adds its size to the root.
+    const auto maxStateBytes = 64 * 1024;
+    const auto manyAttributes = [] (int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"\"";
+        return text;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string document;
+        bool editorStoresItsSize;
+    };
+
+    const Case cases[] {
+        { "each '\"' written as &quot;, six bytes",
+          parametersWith ("<PARAM id=\"manualBpm\" value=\"90\" junk='" + std::string (maxStateBytes / 6 + 1, '"') + "'/>"),
+          false },
+        { "a PARAM child at the attribute limit, given its value",
+          parametersWith ("<PARAM id=\"manualBpm\"" + manyAttributes (31) + "/><PARAM id=\"useHost\" value=\"0\"/>"),
+          false },
+        { "a root at the attribute limit, given the editor's size",
+          "<PARAMETERS" + manyAttributes (31) + "><PARAM id=\"manualBpm\" value=\"90\"/></PARAMETERS>",
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setReal ("useHost", 0.0f);
+        setReal ("manualBpm", 140.0f);
+
+        restore (wrapStateText (c.document));
+        ASSERT_NE (real ("manualBpm"), 140.0f) << "restored";
+
+        if (c.editorStoresItsSize)
+            processor.storeEditorSize (1234, 765);
+
+        expectSavedStateRestoresTheSame();
     }
 }
 
