@@ -12,6 +12,13 @@ namespace StandaloneSettings
     settings file reads with the outside-XML reader. */
 constexpr juce::int64 maxBytes = 64 * 1024;
 
+/** Whether a value of the app's settings file is one the framework's
+    Standalone wrapper may be given: each value the wrapper decodes (the
+    plug-in's state, the audio setup, the window's place, the mute switch,
+    the last state file) in the form the wrapper writes it; the plug-in's
+    state also one its state reader accepts. Other names: any value. */
+bool isUsableValue (const juce::String& name, const juce::String& value);
+
 /** Where the framework's own Standalone keeps its settings:
     ~/.config/Zenthar Calculator.settings on Linux. */
 inline juce::PropertiesFile::Options options (const juce::String& applicationName)

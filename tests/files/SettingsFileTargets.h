@@ -32,9 +32,10 @@ struct SettingsTarget
     const char* name;
     juce::PropertiesFile::Options options;
     juce::int64 maxBytes;
+    SettingsFile::ValueCheck check;
 
     juce::File path() const { return options.getDefaultFile(); }
-    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
+    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes, check); }
 };
 
 inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
@@ -45,8 +46,8 @@ inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Optio
 
 inline std::vector<SettingsTarget> bothTargets()
 {
-    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
-             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
+    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes, {} },
+             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes, StandaloneSettings::isUsableValue } };
 }
 
 inline std::string contentOf (const juce::File& file)

@@ -5,6 +5,7 @@
 // need no injected faults and run on every system.
 
 #include "SettingsFileTargets.h"
+#include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
 
 #include <fcntl.h>
@@ -674,5 +675,153 @@ TEST_F (SettingsFileSystem, TheOptionsGivenAreHonoured)
 #if JUCE_LINUX
         juce::File ("/var/tmp").getChildFile (lockName).deleteFile();
 #endif
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The plug-in's own state as the framework's Standalone wrapper writes it
+    into the app's settings (MemoryBlock::toBase64Encoding). */
+juce::String encodedStateOfOurs()
+{
+    ZentharCalculatorAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
+
+juce::String encoded (const std::string& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding();
+}
+} // namespace
+
+TEST_F (SettingsFileSystem, TheStandaloneAppsValuesAreCheckedBeforeTheWrapperDecodesThem)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::String value;
+        bool usable;
+    };
+
+    const auto audioSetup = [] (const juce::String& attributes) {
+        return "&lt;DEVICESETUP deviceType=&quot;ALSA&quot; " + attributes + "/&gt;";
+    };
+
+    const Case cases[] {
+        { "the plug-in's state", "filterState", encodedStateOfOurs(), true },
+        { "a negative size", "filterState", "-5.A", false },
+        { "a size of 2 GB", "filterState", "2000000000.A", false },
+        { "a size the characters do not match", "filterState", "100.ABCD", false },
+        { "a size with a leading zero", "filterState", "0" + encodedStateOfOurs(), false },
+        { "a character outside the alphabet", "filterState", encodedStateOfOurs().replaceSection (6, 1, "/"), false },
+        { "no dot", "filterState", "12", false },
+        { "bytes that are not a state", "filterState", encoded ("not a state, but the right length for one"), false },
+        { "a state with bytes past its text", "filterState", [] {
+             juce::MemoryBlock state;
+             state.fromBase64Encoding (encodedStateOfOurs());
+             state.append ("more", 4);
+             return state.toBase64Encoding();
+         }(),
+          false },
+        { "a window's place", "windowX", "-120", true },
+        { "a place the framework's conversion overflows on", "windowX", "-2147483648", false },
+        { "a place past any display", "windowY", "99999999", false },
+        { "a place with text after it", "windowY", "12px", false },
+        { "the mute switch", "shouldMuteInput", "1", true },
+        { "a mute switch the conversion overflows on", "shouldMuteInput", "-2147483648", false },
+        { "an audio setup", "audioSetup", audioSetup ("audioDeviceRate=&quot;48000.0&quot; audioDeviceBufferSize=&quot;512&quot; audioDeviceInChans=&quot;11&quot;"), true },
+        { "a channel mask of other digits", "audioSetup", audioSetup ("audioDeviceInChans=&quot;12&quot;"), false },
+        { "a channel mask past any device", "audioSetup", audioSetup ("audioDeviceOutChans=&quot;" + juce::String::repeatedString ("1", 1025) + "&quot;"), false },
+        { "a sample rate that is not a number", "audioSetup", audioSetup ("audioDeviceRate=&quot;inf&quot;"), false },
+        { "a buffer size the conversion overflows on", "audioSetup", audioSetup ("audioDeviceBufferSize=&quot;99999999999&quot;"), false },
+        { "another element", "audioSetup", "&lt;OTHER/&gt;", false },
+        { "a last state file", "lastStateFile", "/home/someone/tempo.state", true },
+        { "a relative last state file", "lastStateFile", "tempo.state", false },
+        { "a name the wrapper does not read", "fromANewerVersion", "-5.A", true },
+    };
+
+    const auto target = bothTargets()[1];
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto content = "<PROPERTIES><VALUE name=\"" + std::string (c.name) + "\" val=\"" + c.value.toStdString() + "\"/></PROPERTIES>";
+        const auto path = startWith (target, content);
+
+        auto settings = target.open();
+        EXPECT_EQ (settings->containsKey (c.name), c.usable);
+        EXPECT_EQ (settings->getFound(), c.usable ? SettingsFile::Found::usable : SettingsFile::Found::toKeepThenReplace);
+
+        // What the wrapper decodes of it never allocates beyond its size.
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (settings->getValue ("filterState"));
+        EXPECT_LE (state.getSize(), static_cast<std::size_t> (c.value.length()));
+
+        settings->setValue ("fromThisSession", 10);
+        EXPECT_TRUE (settings->saveIfNeeded());
+        EXPECT_EQ (contentOf (keptCopy (path)), c.usable ? std::string() : content) << "a file with a bad value is kept before it is replaced";
+        EXPECT_EQ (target.open()->getValue (c.name) == c.value.replace ("&lt;", "<").replace ("&quot;", "\"").replace ("&gt;", ">"), c.usable);
+    }
+}
+
+TEST_F (SettingsFileSystem, ASaveWritesOnlyWhatTheNextSessionReads)
+{
+    for (const auto& target : bothTargets())
+    {
+        struct Case
+        {
+            const char* what;
+            const char* name;
+            juce::String value;
+        };
+
+        const Case cases[] {
+            { "a value one byte too large for the reader", "big", juce::String::repeatedString ("x", static_cast<int> (target.maxBytes) - 100) },
+            { "a value the writer writes as a character reference the reader refuses", "control", juce::String::charToString (1) },
+            { "a state the Standalone's wrapper would decode unchecked", "filterState", "-5.A" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (target.name) + ": " + c.what);
+            const auto path = startWith (target, goodSettings);
+            auto settings = target.open();
+            settings->setValue (c.name, c.value);
+            // The plug-in's file takes any value its reader reads back.
+            const auto refused = juce::String (c.name) != "filterState" || target.check != nullptr;
+
+            EXPECT_EQ (settings->saveIfNeeded(), ! refused);
+            if (refused)
+            {
+                EXPECT_EQ (contentOf (path), goodSettings) << "the file keeps its last good form";
+            }
+
+            settings->removeValue (c.name);
+            settings->setValue ("editorWidth", 1300);
+            EXPECT_TRUE (settings->saveIfNeeded()) << "once the values fit again, they are saved";
+            EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1300);
+        }
+    }
+}
+
+TEST (SettingsFileValues, ANamesLastValueIsTheOneRead)
+{
+    const std::string file = "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/><VALUE name=\"A\" val=\"3\"/>"
+                             "<VALUE name=\"a\" val=\"4\"/></PROPERTIES>";
+
+    for (const auto ignoreCase : { false, true })
+    {
+        SCOPED_TRACE (ignoreCase ? "keys in any case" : "keys as written");
+        const auto values = SettingsFile::readValues (file.data(), file.size(), SettingsFile::maxFileBytes, ignoreCase);
+        ASSERT_TRUE (values.has_value());
+        EXPECT_EQ (values->values.size(), ignoreCase ? 2 : 3);
+        EXPECT_EQ (values->values["a"], "4");
+        EXPECT_EQ (values->values["b"], "2");
+        EXPECT_EQ (values->values["A"], ignoreCase ? "4" : "3");
+        EXPECT_TRUE (values->whole);
     }
 }
