@@ -780,7 +780,7 @@ TEST_F (SettingsFileSystem, ASaveWritesOnlyWhatTheNextSessionReads)
         };
 
         const Case cases[] {
-            { "a value one byte too large for the reader", "big", juce::String::repeatedString ("x", static_cast<int> (target.maxBytes) - 100) },
+            { "a value that takes the file past the reader's limit", "big", juce::String::repeatedString ("x", static_cast<int> (target.maxBytes) - 100) },
             { "a value the writer writes as a character reference the reader refuses", "control", juce::String::charToString (1) },
             { "a state the Standalone's wrapper would decode unchecked", "filterState", "-5.A" },
         };
