@@ -395,3 +395,68 @@ TEST_F (SettingsFileSystem, AProcessLockGivenIsHeldWhileReadingAndSaving)
     ::close (pipeEnds[1]);
     ::unlink (lockPath.c_str());
 }
+
+//==============================================================================
+TEST_F (SettingsFileSystem, ALinkSwappedInAtThePathBeforeItIsOpenedIsNotReadThrough)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, goodSettings);
+        const auto other = elsewhere().getChildFile ("other.settings");
+        put (other, anotherFile);
+
+        // Between the look at the path and its opening, another process puts
+        // a link to its own file there.
+        const auto swapInLink = [path, other] {
+            const auto link = path.getSiblingFile ("another-process.link");
+            ASSERT_TRUE (other.createSymbolicLink (link, true));
+            ASSERT_EQ (::rename (pathOf (link).c_str(), pathOf (path).c_str()), 0);
+        };
+
+        std::unique_ptr<SettingsFile> settings;
+        {
+            const SystemCallFaults::Scoped faults ({ { Call::open, Subject::settingsFile, 0, swapInLink } });
+            settings = target.open();
+            EXPECT_EQ (SystemCallFaults::faultedCalls(), 1);
+        }
+
+        EXPECT_FALSE (settings->remembers()) << "what the path held when it was opened is not ours to read";
+        EXPECT_FALSE (settings->containsKey ("editorWidth"));
+        EXPECT_EQ (contentOf (other), anotherFile);
+    }
+}
+
+TEST_F (SettingsFileSystem, AFailedSaveRemovesOnlyWhatItMade)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, goodSettings);
+        const auto stem = path.getFileNameWithoutExtension();
+
+        // Named as a save's temporary files are: the user's own.
+        for (const auto& name : { stem + "_temp1.settings", stem + "_temp00c0ffee00c0ffee.settings" })
+            put (path.getSiblingFile (name), "the user's");
+
+        // (Each file is looked at before it goes, and its last save with it.)
+        const auto failsToSave = [] (SettingsFile& settings) {
+            const SystemCallFaults::Scoped faults ({ { Call::fsync, Subject::temporaryFile, EIO } });
+            settings.setValue ("editorWidth", 1234);
+            EXPECT_FALSE (settings.saveIfNeeded());
+        };
+
+        const auto before = snapshot (path.getParentDirectory());
+        const auto settings = target.open();
+        failsToSave (*settings);
+        EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the user's files are all there, and nothing else";
+
+        // A save that had to make the folder takes it away again.
+        const auto folder = path.getParentDirectory();
+        auto options = target.options;
+        options.folderName = folder.getChildFile ("made").getChildFile ("inside").getFullPathName();
+        SettingsFile inMadeFolder (options, target.maxBytes, target.check);
+        failsToSave (inMadeFolder);
+        EXPECT_EQ (snapshot (folder), before) << "no folder left";
+    }
+}

@@ -24,6 +24,10 @@ inline const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\
                                         "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
                                         "</PROPERTIES>\r\n";
 inline const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
+/** A settings file of someone else's, elsewhere. */
+inline const std::string anotherFile = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"777\"/></PROPERTIES>";
+/** How many names a kept copy may take: "<name>.bad", then ".bad.1" on. */
+constexpr int maxCopyNames = 1000;
 
 /** The two settings files the product keeps: the plug-in editor's and the
     Standalone app's, saved only when asked. */

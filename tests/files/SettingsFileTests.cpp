@@ -467,25 +467,32 @@ int runAsNobody (const std::function<int()>& check)
 
 TEST_F (SettingsFileSystem, AFileItsUserCannotReadIsLeftAlone)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, to run the check as nobody";
+    // A file of mode 000 in a folder of its user's own, reachable through the
+    // temporary HOME. Root reads any file: as root, the user is "nobody".
+    const auto asRoot = ::geteuid() == 0;
+    const auto* nobody = ::getpwnam ("nobody");
+    const auto giveToNobody = [asRoot, nobody] (const juce::File& file) {
+        ASSERT_TRUE (! asRoot || ::chown (pathOf (file).c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
+    };
 
-    // A folder of nobody's own, reachable through the temporary HOME.
+    if (asRoot)
+    {
+        ASSERT_NE (nobody, nullptr);
+    }
+
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zenthar-unreadable", {}, false);
     ASSERT_TRUE (folder.createDirectory());
-    const auto* nobody = ::getpwnam ("nobody");
-    ASSERT_NE (nobody, nullptr);
-    ASSERT_EQ (::chown (pathOf (folder).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody (folder);
 
     auto options = bothTargets()[0].options;
     options.folderName = folder.getFullPathName();
     const auto path = options.getDefaultFile();
     put (path, goodSettings);
-    ASSERT_EQ (::chown (pathOf (path).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody (path);
     ASSERT_EQ (::chmod (pathOf (path).c_str(), 0), 0);
 
     const auto before = snapshot (path.getParentDirectory());
-    const auto failedCheck = runAsNobody ([&] {
+    const auto check = [&] {
         SettingsFile settings (options);
 
         if (settings.remembers() || settings.getAllProperties().size() != 0)
@@ -493,10 +500,11 @@ TEST_F (SettingsFileSystem, AFileItsUserCannotReadIsLeftAlone)
 
         settings.setValue ("editorWidth", 1234);
         return settings.saveIfNeeded() ? 2 : 0;
-    });
+    };
 
-    EXPECT_EQ (failedCheck, 0) << "1: values read or the file not left alone, 2: saved over it";
+    EXPECT_EQ (asRoot ? runAsNobody (check) : check(), 0) << "1: values read or the file not left alone, 2: saved over it";
     EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the file as it was, nothing beside it";
+    ::chmod (pathOf (path).c_str(), 0600);
     folder.deleteRecursively();
 }
 
@@ -823,5 +831,67 @@ TEST (SettingsFileValues, ANamesLastValueIsTheOneRead)
         EXPECT_EQ (values->values["b"], "2");
         EXPECT_EQ (values->values["A"], ignoreCase ? "4" : "3");
         EXPECT_TRUE (values->whole);
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, ARelativeLinkLeadsFromTheLinksOwnFolder)
+{
+    for (const auto& target : bothTargets())
+    {
+        for (const auto* relative : { "real.settings", "linked/real.settings" })
+        {
+            SCOPED_TRACE (std::string (target.name) + ": " + relative);
+            clear();
+            const auto path = target.path();
+            const auto real = path.getParentDirectory().getChildFile (relative);
+            put (real, goodSettings);
+            ASSERT_EQ (::symlink (relative, pathOf (path).c_str()), 0);
+
+            // The same relative name from the working folder leads elsewhere.
+            const auto decoy = elsewhere().getChildFile (relative);
+            put (decoy, anotherFile);
+            const auto here = juce::File::getCurrentWorkingDirectory();
+            ASSERT_TRUE (elsewhere().setAsCurrentWorkingDirectory());
+            const auto elsewhereBefore = snapshot (elsewhere());
+
+            EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1200) << "read from beside the link";
+            EXPECT_TRUE (openChangeAndSave (target, 1300));
+            EXPECT_NE (contentOf (real).find ("1300"), std::string::npos) << "written beside the link";
+            EXPECT_EQ (path.getNativeLinkedTarget(), relative) << "the link stays";
+            EXPECT_EQ (snapshot (elsewhere()), elsewhereBefore);
+            EXPECT_EQ (contentOf (decoy), anotherFile);
+            here.setAsCurrentWorkingDirectory();
+        }
+    }
+}
+
+TEST_F (SettingsFileSystem, ACopyThatCouldNotBeMadeIsMadeBeforeTheNextSaveReplacesTheFile)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, unusableSettings);
+        auto settings = target.open();
+
+        // Every name a copy may take is taken, by links that lead nowhere.
+        std::vector<juce::File> taken { keptCopy (path) };
+
+        for (int number = 1; number < maxCopyNames; ++number)
+            taken.push_back (keptCopy (path, (".bad." + std::to_string (number)).c_str()));
+
+        for (const auto& name : taken)
+            ASSERT_EQ (::symlink ("nowhere", pathOf (name).c_str()), 0);
+
+        settings->setValue ("editorWidth", 1234);
+        EXPECT_FALSE (settings->saveIfNeeded()) << "no copy, no save";
+        EXPECT_EQ (contentOf (path), unusableSettings);
+
+        for (const auto& name : taken)
+            ASSERT_TRUE (name.deleteFile());
+
+        EXPECT_TRUE (settings->saveIfNeeded());
+        EXPECT_EQ (contentOf (keptCopy (path)), unusableSettings) << "the copy is made before the file is replaced";
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234);
     }
 }
