@@ -439,24 +439,33 @@ TEST_F (SettingsFileSystem, AFailedSaveRemovesOnlyWhatItMade)
         for (const auto& name : { stem + "_temp1.settings", stem + "_temp00c0ffee00c0ffee.settings" })
             put (path.getSiblingFile (name), "the user's");
 
-        // (Each file is looked at before it goes, and its last save with it.)
-        const auto failsToSave = [] (SettingsFile& settings) {
-            const SystemCallFaults::Scoped faults ({ { Call::fsync, Subject::temporaryFile, EIO } });
-            settings.setValue ("editorWidth", 1234);
-            EXPECT_FALSE (settings.saveIfNeeded());
-        };
+        // Failing while the temporary file is written, and once it is whole.
+        for (const auto& fault : { Fault { Call::fsync, Subject::temporaryFile, EIO }, Fault { Call::rename, Subject::settingsFile, EIO } })
+        {
+            SCOPED_TRACE (fault.call == Call::fsync ? "fsync fails" : "the rename fails");
 
-        const auto before = snapshot (path.getParentDirectory());
-        const auto settings = target.open();
-        failsToSave (*settings);
-        EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the user's files are all there, and nothing else";
+            // (Each file is looked at before it goes, and its last save with it.)
+            const auto failsToSave = [&fault] (SettingsFile& settings) {
+                const SystemCallFaults::Scoped faults ({ fault });
+                settings.setValue ("editorWidth", settings.getIntValue ("editorWidth") + 1);
+                EXPECT_FALSE (settings.saveIfNeeded());
+            };
 
-        // A save that had to make the folder takes it away again.
-        const auto folder = path.getParentDirectory();
-        auto options = target.options;
-        options.folderName = folder.getChildFile ("made").getChildFile ("inside").getFullPathName();
-        SettingsFile inMadeFolder (options, target.maxBytes, target.check);
-        failsToSave (inMadeFolder);
-        EXPECT_EQ (snapshot (folder), before) << "no folder left";
+            const auto before = snapshot (path.getParentDirectory());
+            const auto settings = target.open();
+            failsToSave (*settings);
+            EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the user's files are all there, and nothing else";
+
+            // A save that had to make the folder takes it away again.
+            const auto folder = path.getParentDirectory();
+            auto options = target.options;
+            options.folderName = folder.getChildFile ("made").getChildFile ("inside").getFullPathName();
+            {
+                SettingsFile inMadeFolder (options, target.maxBytes, target.check);
+                failsToSave (inMadeFolder);
+                EXPECT_EQ (snapshot (folder), before) << "no folder left";
+            }
+            removeTree (pathOf (folder.getChildFile ("made")));
+        }
     }
 }
