@@ -1,7 +1,8 @@
 // The settings files against a file system that fails them: short and
 // failing writes, every step of a save failing in turn, another process
 // acting at a chosen moment, and the process lock. System calls are made to
-// fail by a hook of this binary's own (SystemCallFaults.cpp), Linux's.
+// fail by a hook of this binary's own (SystemCallFaults.cpp), on Linux and
+// macOS.
 
 #include "SettingsFileTargets.h"
 #include "SystemCallFaults.h"
@@ -14,6 +15,16 @@ using namespace SettingsFileTesting;
 
 namespace
 {
+/** Where the framework keeps the lock file of a process lock's name. */
+juce::File lockFileOf (const juce::String& name)
+{
+#if defined(__APPLE__)
+    return juce::File ("~/Library/Caches/com.juce.locks").getChildFile (name);
+#else
+    return juce::File ("/var/tmp").getChildFile (name);
+#endif
+}
+
 using SystemCallFaults::Call;
 using SystemCallFaults::Subject;
 using Write = SystemCallFaults::Write;
@@ -288,7 +299,7 @@ TEST_F (SettingsFileSystem, AProcessLockNotToBeHadAtReadingMeansNothingIsWritten
         // The framework's lock takes a lock file opened as descriptor 0 for
         // one it could not open: with 0 free, the lock is refused. (The lock
         // file is made first: the framework's making of it would take 0.)
-        const auto lockFile = juce::File ("/var/tmp").getChildFile (lockName);
+        const auto lockFile = lockFileOf (lockName);
         ASSERT_TRUE (lockFile.create());
         const auto standardInput = ::dup (0);
         ::close (0);
@@ -316,7 +327,7 @@ TEST_F (SettingsFileSystem, AProcessLockNotToBeHadAtReadingMeansNothingIsWritten
 namespace
 {
 /** In a child process, with system calls alone: takes the framework's
-    process lock of that name (a file in /var/tmp on Linux) and says so on
+    process lock of that name (its file, lockFileOf) and says so on
     the pipe, waits a while, then does what it is given while still holding
     the lock; exits with what that returns, which lets go of the lock. */
 pid_t holdLockInChild (const std::string& lockPath, int saysHeld, const std::function<int()>& whileHeld)
@@ -353,7 +364,8 @@ TEST_F (SettingsFileSystem, AProcessLockGivenIsHeldWhileReadingAndSaving)
     const auto target = bothTargets()[0];
     const auto path = pathOf (target.path());
     const auto lockName = "zenthar-settings-lock-" + std::to_string (::getpid());
-    const auto lockPath = "/var/tmp/" + lockName;
+    const auto lockPath = pathOf (lockFileOf (lockName));
+    ASSERT_TRUE (lockFileOf (lockName).getParentDirectory().createDirectory());
     juce::InterProcessLock lock (lockName);
     auto options = target.options;
     options.processLock = &lock;
