@@ -94,6 +94,22 @@ namespace
         return text.length() <= maxChannelBits && text.containsOnly ("01");
     }
 
+    /** An element whose name and attribute names are ASCII, as the device
+        manager writes them and as the framework's parser (which reads the
+        value again) takes names in any locale. */
+    bool hasPlainNames (const juce::XmlElement& element)
+    {
+        const auto isPlain = [] (const juce::String& name) {
+            return name.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.");
+        };
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! isPlain (element.getAttributeName (i)))
+                return false;
+
+        return isPlain (element.getTagName());
+    }
+
     /** The device manager's state as it writes it: a DEVICESETUP element
         with MIDIINPUT children, its numbers in the forms it writes. Names
         of devices are text, never decoded. */
@@ -101,11 +117,11 @@ namespace
     {
         const auto xml = OutsideXml::parse (value.toRawUTF8(), value.getNumBytesAsUTF8(), audioSetupLimits);
 
-        if (xml == nullptr || ! xml->hasTagName ("DEVICESETUP"))
+        if (xml == nullptr || ! xml->hasTagName ("DEVICESETUP") || ! hasPlainNames (*xml))
             return false;
 
         for (const auto* child : xml->getChildIterator())
-            if (! child->hasTagName ("MIDIINPUT"))
+            if (! child->hasTagName ("MIDIINPUT") || ! hasPlainNames (*child))
                 return false;
 
         const auto holds = [&xml] (const char* name, auto&& isUsable) {
