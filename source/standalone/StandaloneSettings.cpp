@@ -115,7 +115,8 @@ namespace
         of devices are text, never decoded. */
     bool isAudioSetup (const juce::String& value)
     {
-        const auto xml = OutsideXml::parse (value.toRawUTF8(), value.getNumBytesAsUTF8(), audioSetupLimits);
+        // Nothing before the element, as the framework writes it.
+        const auto xml = value.startsWithChar ('<') ? OutsideXml::parse (value.toRawUTF8(), value.getNumBytesAsUTF8(), audioSetupLimits) : nullptr;
 
         if (xml == nullptr || ! xml->hasTagName ("DEVICESETUP") || ! hasPlainNames (*xml))
             return false;

@@ -747,6 +747,7 @@ TEST_F (SettingsFileSystem, TheStandaloneAppsValuesAreCheckedBeforeTheWrapperDec
         { "a sample rate that is not a number", "audioSetup", audioSetup ("audioDeviceRate=&quot;inf&quot;"), false },
         { "a buffer size the conversion overflows on", "audioSetup", audioSetup ("audioDeviceBufferSize=&quot;99999999999&quot;"), false },
         { "another element", "audioSetup", "&lt;OTHER/&gt;", false },
+        { "a byte-order mark before the element", "audioSetup", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + audioSetup ({}), false },
         { "a name the framework's parser refuses", "audioSetup", audioSetup (juce::CharPointer_UTF8 ("na\xd1\x96me=&quot;1&quot;")), false },
         { "a last state file", "lastStateFile", "/home/someone/tempo.state", true },
         { "a relative last state file", "lastStateFile", "tempo.state", false },
