@@ -336,7 +336,10 @@ bool SettingsFile::save()
     if (resolved.kind == Kind::notOurs || (resolved.kind == Kind::regular && RegularFile::isReadOnly (resolved.permissions)))
         return false;
 
-    // Only what the next session reads is written.
+    // Only what the next session reads is written. The text itself is read
+    // back, rather than a size worked out beforehand: values kept from the
+    // file may come out longer than they went in (the framework's writer
+    // writes characters as references), and the owner's check applies too.
     std::optional<juce::String> text;
     {
         const juce::ScopedLock valuesLock (getLock());

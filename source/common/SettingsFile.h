@@ -17,8 +17,8 @@
       the path: the file is opened without blocking or following a link,
       read only up to a size, and its bytes go to the plug-in's outside-XML
       reader (a value that itself holds XML too), never the framework's
-      parser. Its time is linear in the file's size, however many values
-      it holds.
+      parser. Its time grows with the file's size, never with the square
+      of the number of values it holds.
     - Only a regular file, or nothing, at the path is ours; the path may be
       a symbolic link to one (or to a missing one in a folder that exists).
       Anything else there, and a file that cannot be read for any reason

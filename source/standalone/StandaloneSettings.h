@@ -9,7 +9,8 @@ namespace StandaloneSettings
 {
 /** The app's own settings (the audio setup and the plug-in's state) take a
     couple of kilobytes; the audio setup is XML text inside a value, which the
-    settings file reads with the outside-XML reader. */
+    settings file reads with the outside-XML reader. A save that would pass
+    this is not made. */
 constexpr juce::int64 maxBytes = 64 * 1024;
 
 /** Whether a value of the app's settings file is one the framework's
