@@ -140,8 +140,9 @@ bool isUsableValue (const juce::String& name, const juce::String& value)
     if (name == "filterState")
         return isEncodedState (value);
 
+    // Empty when no device could be opened: the wrapper then finds no setup.
     if (name == "audioSetup")
-        return isAudioSetup (value);
+        return value.isEmpty() || isAudioSetup (value);
 
     if (name == "windowX" || name == "windowY")
         return isWholeNumber (value, maxWindowCoordinate);

@@ -742,6 +742,7 @@ TEST_F (SettingsFileSystem, TheStandaloneAppsValuesAreCheckedBeforeTheWrapperDec
         { "the mute switch", "shouldMuteInput", "1", true },
         { "a mute switch the conversion overflows on", "shouldMuteInput", "-2147483648", false },
         { "an audio setup", "audioSetup", audioSetup ("audioDeviceRate=&quot;48000.0&quot; audioDeviceBufferSize=&quot;512&quot; audioDeviceInChans=&quot;11&quot;"), true },
+        { "no audio setup, when no device could be opened", "audioSetup", "", true },
         { "a channel mask of other digits", "audioSetup", audioSetup ("audioDeviceInChans=&quot;12&quot;"), false },
         { "a channel mask past any device", "audioSetup", audioSetup ("audioDeviceOutChans=&quot;" + juce::String::repeatedString ("1", 1025) + "&quot;"), false },
         { "a sample rate that is not a number", "audioSetup", audioSetup ("audioDeviceRate=&quot;inf&quot;"), false },
