@@ -125,8 +125,9 @@ void checkStandalone (const std::uint8_t* data, std::size_t size)
     decoded.fromBase64Encoding (state);
     check (decoded.getSize() <= static_cast<std::size_t> (state.length()), "a plug-in state decoded past its size");
 
-    if (read->values.containsKey ("audioSetup"))
-        check (juce::parseXML (read->values["audioSetup"]) != nullptr, "an audio setup kept that the framework cannot read");
+    // (Empty when no device could be opened: no setup to read.)
+    if (const auto setup = read->values.getValue ("audioSetup", {}); setup.isNotEmpty())
+        check (juce::parseXML (setup) != nullptr, "an audio setup kept that the framework cannot read");
 
     checkRoundTrip (*read, StandaloneSettings::maxBytes, StandaloneSettings::isUsableValue);
 }
