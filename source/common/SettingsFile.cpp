@@ -199,7 +199,8 @@ std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, 
     Values read { juce::StringPairArray (ignoreCaseOfKeys), true };
 
     // Each name's value found by its key, not by a search of those read so
-    // far: the time stays linear however many values the file holds. The
+    // far (nor handed over by the framework's set, which searches too): the
+    // time grows with the number of values, never with its square. The
     // name is kept as it was first written, as the framework keeps it.
     std::unordered_map<juce::String, std::pair<juce::String, juce::String>> byKey;
 
