@@ -151,9 +151,13 @@ namespace
 #if defined(__APPLE__)
         // On macOS fsync leaves the data in the drive's own cache; this asks
         // the drive to write it. File systems that cannot (network ones)
-        // refuse, and fsync is the best they have.
+        // refuse it as unsupported, and fsync is the best they have; any
+        // other error is the flush failing.
         if (::fcntl (descriptor, F_FULLFSYNC) == 0)
             return true;
+
+        if (errno != ENOTSUP && errno != EINVAL && errno != ENOTTY)
+            return false;
 #endif
 
         for (int tries = 0; tries < maxInterruptedTries; ++tries)

@@ -7,6 +7,9 @@
 #include "OutsideXml.h"
 #include "RegularFile.h"
 
+#include <map>
+#include <unordered_map>
+
 namespace
 {
 // The framework's properties format, which the file keeps.
@@ -73,14 +76,80 @@ std::optional<juce::String> valueOf (const juce::XmlElement& element, const Outs
 
     return checkedValue (element.getStringAttribute (valueAttribute), limits);
 }
+
+/** A name as a lookup of the values finds it: folded to lower case when
+    the keys' case is ignored, as the framework's addMap folds it. */
+juce::String lookupKey (const juce::String& name, bool ignoreCaseOfKeys)
+{
+    return ignoreCaseOfKeys ? name.toLowerCase() : name;
+}
+
+/** Whether two sets of values hold the same names with the same values, in
+    any order; in time linear in their size. */
+bool sameValues (const juce::StringPairArray& a, const juce::StringPairArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    const auto ignoreCase = a.getIgnoresCase();
+    std::unordered_map<juce::String, juce::String> inA;
+
+    for (int i = 0; i < a.size(); ++i)
+        inA.emplace (lookupKey (a.getAllKeys()[i], ignoreCase), a.getAllValues()[i]);
+
+    for (int i = 0; i < b.size(); ++i)
+    {
+        const auto match = inA.find (lookupKey (b.getAllKeys()[i], ignoreCase));
+
+        if (match == inA.end() || match->second != b.getAllValues()[i])
+            return false;
+    }
+
+    return true;
+}
+
+/** The folders a save makes on the way to its file: removed again, each
+    only while it is still an empty folder, unless the save went through. */
+class MadeFolders
+{
+public:
+    explicit MadeFolders (const juce::File& folder)
+    {
+        for (auto f = folder; ! f.exists() && ! f.isSymbolicLink() && f != f.getParentDirectory(); f = f.getParentDirectory())
+            made.add (f);
+
+        there = folder.createDirectory().wasOk();
+    }
+
+    ~MadeFolders()
+    {
+        if (kept)
+            return;
+
+        for (const auto& folder : made)
+            if (folder.isDirectory() && ! folder.isSymbolicLink())
+                folder.deleteFile();
+    }
+
+    bool isThere() const { return there; }
+    void keep() { kept = true; }
+
+private:
+    /** Deepest first. */
+    juce::Array<juce::File> made;
+    bool there = false, kept = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MadeFolders)
+};
 } // namespace
 
 //==============================================================================
-SettingsFile::SettingsFile (const juce::PropertiesFile::Options& fileOptions, juce::int64 maxBytesToRead)
+SettingsFile::SettingsFile (const juce::PropertiesFile::Options& fileOptions, juce::int64 maxBytesToRead, ValueCheck valueCheck)
     : PropertySet (fileOptions.ignoreCaseOfKeyNames)
     , options (fileOptions)
     , file (fileOptions.getDefaultFile())
     , maxBytes (maxBytesToRead)
+    , check (std::move (valueCheck))
 {
     // Binary formats are not written here; the caller asked for something
     // this class does not do.
@@ -119,7 +188,7 @@ void SettingsFile::timerCallback()
     saveIfNeeded();
 }
 
-std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys)
+std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys, const ValueCheck& check)
 {
     const OutsideXml::Limits limits { static_cast<std::size_t> (maxBytes), maxDepth, maxAttributesPerElement };
     const auto xml = OutsideXml::parse (data, numBytes, limits);
@@ -128,6 +197,12 @@ std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, 
         return std::nullopt;
 
     Values read { juce::StringPairArray (ignoreCaseOfKeys), true };
+
+    // Each name's value found by its key, not by a search of those read so
+    // far (nor handed over by the framework's set, which searches too): the
+    // time grows with the number of values, never with its square. The
+    // name is kept as it was first written, as the framework keeps it.
+    std::unordered_map<juce::String, std::pair<juce::String, juce::String>> byKey;
 
     for (const auto* element : xml->getChildIterator())
     {
@@ -143,18 +218,54 @@ std::optional<SettingsFile::Values> SettingsFile::readValues (const void* data, 
 
         // The last value of a name counts, as the framework reads it; a value
         // that is refused takes the name with it.
-        if (const auto value = valueOf (*element, limits))
+        const auto key = lookupKey (name, ignoreCaseOfKeys);
+        const auto value = valueOf (*element, limits);
+
+        if (value.has_value() && (! check || check (name, *value)))
         {
-            read.values.set (name, *value);
+            const auto [entry, added] = byKey.try_emplace (key, name, *value);
+
+            if (! added)
+                entry->second.second = *value;
         }
         else
         {
-            read.values.remove (juce::StringRef (name));
+            byKey.erase (key);
             read.whole = false;
         }
     }
 
+    std::map<juce::String, juce::String> values;
+
+    for (auto& [key, nameAndValue] : byKey)
+        values.emplace (std::move (nameAndValue.first), std::move (nameAndValue.second));
+
+    read.values.addMap (values);
     return read;
+}
+
+std::optional<juce::String> SettingsFile::textToSave (const juce::StringPairArray& values, juce::int64 maxBytes, const ValueCheck& check)
+{
+    // As the framework's createXml writes the values, but each element put
+    // in front of those after it, which costs the same however many there
+    // are (appending walks the list).
+    juce::XmlElement xml (fileTag);
+
+    for (auto i = values.size(); --i >= 0;)
+    {
+        auto element = std::make_unique<juce::XmlElement> (valueTag);
+        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
+        element->setAttribute (valueAttribute, values.getAllValues()[i]);
+        xml.prependChildElement (element.release());
+    }
+
+    const auto text = xml.toString();
+    const auto reread = readValues (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxBytes, values.getIgnoresCase(), check);
+
+    if (! reread.has_value() || ! reread->whole || ! sameValues (reread->values, values))
+        return std::nullopt;
+
+    return text;
 }
 
 std::unique_ptr<juce::InterProcessLock::ScopedLockType> SettingsFile::lockOtherProcesses() const
@@ -192,7 +303,7 @@ void SettingsFile::read()
         return;
     }
 
-    const auto values = readValues (bytes->getData(), bytes->getSize(), maxBytes, options.ignoreCaseOfKeyNames);
+    const auto values = readValues (bytes->getData(), bytes->getSize(), maxBytes, options.ignoreCaseOfKeyNames, check);
     found = values.has_value() && values->whole ? Found::usable : Found::toKeepThenReplace;
 
     if (found == Found::toKeepThenReplace)
@@ -203,7 +314,7 @@ void SettingsFile::read()
 
     // Straight into the values: reading is not a change to save.
     const juce::ScopedLock valuesLock (getLock());
-    getAllProperties().addArray (values->values);
+    getAllProperties() = values->values;
 }
 
 bool SettingsFile::save()
@@ -226,19 +337,28 @@ bool SettingsFile::save()
     if (resolved.kind == Kind::notOurs || (resolved.kind == Kind::regular && RegularFile::isReadOnly (resolved.permissions)))
         return false;
 
-    if (resolved.kind == Kind::missing && ! file.getParentDirectory().createDirectory())
-        return false;
-
-    juce::String text;
+    // Only what the next session reads is written. The text itself is read
+    // back, rather than a size worked out beforehand: values kept from the
+    // file may come out longer than they went in (the framework's writer
+    // writes characters as references), and the owner's check applies too.
+    std::optional<juce::String> text;
     {
         const juce::ScopedLock valuesLock (getLock());
-        text = createXml (fileTag)->toString();
+        text = textToSave (getAllProperties(), maxBytes, check);
     }
+
+    if (! text.has_value())
+        return false;
+
+    std::optional<MadeFolders> madeFolders;
+
+    if (resolved.kind == Kind::missing && ! madeFolders.emplace (file.getParentDirectory()).isThere())
+        return false;
 
     // The new file is whole on the disk, and the old one's bytes kept where
     // they must be, before anything at the path moves.
     const auto permissions = resolved.kind == Kind::regular ? std::optional<unsigned> (resolved.permissions) : std::nullopt;
-    RegularFile::Replacement replacement (resolved.path, text.toRawUTF8(), text.getNumBytesAsUTF8(), permissions);
+    RegularFile::Replacement replacement (resolved.path, text->toRawUTF8(), text->getNumBytesAsUTF8(), permissions);
 
     if (! replacement.isWritten())
         return false;
@@ -254,6 +374,9 @@ bool SettingsFile::save()
 
     if (! replacement.moveOntoPath())
         return false;
+
+    if (madeFolders.has_value())
+        madeFolders->keep();
 
     needsWriting = false;
     return true;

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <optional>
 
 /** A per-user settings file, in the framework's XML properties format: a
@@ -16,7 +17,8 @@
       the path: the file is opened without blocking or following a link,
       read only up to a size, and its bytes go to the plug-in's outside-XML
       reader (a value that itself holds XML too), never the framework's
-      parser.
+      parser. Its time grows with the file's size, never with the square
+      of the number of values it holds.
     - Only a regular file, or nothing, at the path is ours; the path may be
       a symbolic link to one (or to a missing one in a folder that exists).
       Anything else there, and a file that cannot be read for any reason
@@ -24,17 +26,24 @@
       had, too large), is left exactly as it is: the values start empty and
       nothing is written this session.
     - A file that was read but is not a settings file of ours, or holds a
-      part the reader refuses (which a save would drop), is kept before it
-      is replaced: the first save copies the bytes read to a new file,
-      "<name>.bad" or the first free "<name>.bad.N", and only then replaces
-      the file. Nothing that has one of those names is ever overwritten.
-      What could be read of it is used meanwhile.
-    - A save writes the whole file to a new temporary file beside the path,
-      with the old file's permission bits and the owner's read and write,
-      flushes it to the disk and checks its size, renames it over the path
-      and flushes the folder. A save that fails at any step leaves the path
-      as it found it and removes only the temporary file it created. A file
-      its owner made read-only is not replaced.
+      part the reader refuses (which a save would drop; a value its owner's
+      check refuses is one), is kept before it is replaced: the first save
+      copies the bytes read to a new file, "<name>.bad" or the first free
+      "<name>.bad.N", and only then replaces the file. Nothing that has one
+      of those names is ever overwritten. What could be read of it is used
+      meanwhile. A copy that fails is removed; one cut short by a crash may
+      stay, partial, under its name, while the file it copies is still
+      whole at the path (the next session keeps another copy).
+    - A save writes only what the next session reads: the text is first
+      read back by the same reader, with its size limit and its checks, and
+      unless that gives the values being saved, nothing is written and the
+      file keeps its last good form. It writes the whole file to a new
+      temporary file beside the path, with the old file's permission bits
+      and the owner's read and write, flushes it to the disk and checks its
+      size, renames it over the path and flushes the folder. A save that
+      fails at any step leaves the path as it found it and removes only the
+      temporary file and the folders it created. A file its owner made
+      read-only is not replaced.
     - Nothing else in any folder is created, changed or deleted. A temporary
       file left by a crash stays; it is named so that it is never read.
     - Two writers of one file (two instances of the plug-in): the last
@@ -77,8 +86,13 @@ public:
         leftAlone
     };
 
-    /** The file the options name, read if it is no larger than maxBytes. */
-    explicit SettingsFile (const juce::PropertiesFile::Options& options, juce::int64 maxBytes = maxFileBytes);
+    /** Whether a value, by its name, is one the file's users can take. A
+        value it refuses is a part the reader refuses; empty: every value. */
+    using ValueCheck = std::function<bool (const juce::String& name, const juce::String& value)>;
+
+    /** The file the options name, read if it is no larger than maxBytes,
+        with its values checked; saves are held to the same limit and check. */
+    explicit SettingsFile (const juce::PropertiesFile::Options& options, juce::int64 maxBytes = maxFileBytes, ValueCheck check = {});
     ~SettingsFile() override;
 
     /** Writes the values if anything changed since they were read or last
@@ -104,8 +118,14 @@ public:
     };
 
     /** The values in a settings file's bytes, or nothing when they are not
-        a settings file the reader accepts. */
-    static std::optional<Values> readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys);
+        a settings file the reader accepts. The last value of a name is the
+        one read, as the framework reads the file. */
+    static std::optional<Values> readValues (const void* data, std::size_t numBytes, juce::int64 maxBytes, bool ignoreCaseOfKeys, const ValueCheck& check = {});
+
+    /** The text a save writes for these values, as the framework writes
+        them; nothing when readValues, with this limit and check, would not
+        give exactly these values back. */
+    static std::optional<juce::String> textToSave (const juce::StringPairArray& values, juce::int64 maxBytes, const ValueCheck& check = {});
 
     /** The largest plug-in settings file read: far more than any version
         writes, small enough to read at once. */
@@ -125,6 +145,7 @@ private:
     const juce::PropertiesFile::Options options;
     const juce::File file;
     const juce::int64 maxBytes;
+    const ValueCheck check;
     bool needsWriting = false;
     Found found = Found::usable;
     /** The bytes of a file to keep, until the copy is made. */

@@ -137,7 +137,7 @@ private:
 
     void openWindow()
     {
-        settings = std::make_unique<SettingsFile> (appSettingsOptions(), StandaloneSettings::maxBytes);
+        settings = std::make_unique<SettingsFile> (appSettingsOptions(), StandaloneSettings::maxBytes, StandaloneSettings::isUsableValue);
         const auto firstStart = ! settings->containsKey ("audioSetup");
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (

@@ -1,7 +1,8 @@
 // The settings files against a file system that fails them: short and
 // failing writes, every step of a save failing in turn, another process
 // acting at a chosen moment, and the process lock. System calls are made to
-// fail by a hook of this binary's own (SystemCallFaults.cpp), Linux's.
+// fail by a hook of this binary's own (SystemCallFaults.cpp), on Linux and
+// macOS.
 
 #include "SettingsFileTargets.h"
 #include "SystemCallFaults.h"
@@ -14,6 +15,16 @@ using namespace SettingsFileTesting;
 
 namespace
 {
+/** Where the framework keeps the lock file of a process lock's name. */
+juce::File lockFileOf (const juce::String& name)
+{
+#if defined(__APPLE__)
+    return juce::File ("~/Library/Caches/com.juce.locks").getChildFile (name);
+#else
+    return juce::File ("/var/tmp").getChildFile (name);
+#endif
+}
+
 using SystemCallFaults::Call;
 using SystemCallFaults::Subject;
 using Write = SystemCallFaults::Write;
@@ -288,7 +299,7 @@ TEST_F (SettingsFileSystem, AProcessLockNotToBeHadAtReadingMeansNothingIsWritten
         // The framework's lock takes a lock file opened as descriptor 0 for
         // one it could not open: with 0 free, the lock is refused. (The lock
         // file is made first: the framework's making of it would take 0.)
-        const auto lockFile = juce::File ("/var/tmp").getChildFile (lockName);
+        const auto lockFile = lockFileOf (lockName);
         ASSERT_TRUE (lockFile.create());
         const auto standardInput = ::dup (0);
         ::close (0);
@@ -316,7 +327,7 @@ TEST_F (SettingsFileSystem, AProcessLockNotToBeHadAtReadingMeansNothingIsWritten
 namespace
 {
 /** In a child process, with system calls alone: takes the framework's
-    process lock of that name (a file in /var/tmp on Linux) and says so on
+    process lock of that name (its file, lockFileOf) and says so on
     the pipe, waits a while, then does what it is given while still holding
     the lock; exits with what that returns, which lets go of the lock. */
 pid_t holdLockInChild (const std::string& lockPath, int saysHeld, const std::function<int()>& whileHeld)
@@ -353,7 +364,8 @@ TEST_F (SettingsFileSystem, AProcessLockGivenIsHeldWhileReadingAndSaving)
     const auto target = bothTargets()[0];
     const auto path = pathOf (target.path());
     const auto lockName = "zenthar-settings-lock-" + std::to_string (::getpid());
-    const auto lockPath = "/var/tmp/" + lockName;
+    const auto lockPath = pathOf (lockFileOf (lockName));
+    ASSERT_TRUE (lockFileOf (lockName).getParentDirectory().createDirectory());
     juce::InterProcessLock lock (lockName);
     auto options = target.options;
     options.processLock = &lock;
@@ -394,4 +406,78 @@ TEST_F (SettingsFileSystem, AProcessLockGivenIsHeldWhileReadingAndSaving)
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
     ::unlink (lockPath.c_str());
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, ALinkSwappedInAtThePathBeforeItIsOpenedIsNotReadThrough)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, goodSettings);
+        const auto other = elsewhere().getChildFile ("other.settings");
+        put (other, anotherFile);
+
+        // Between the look at the path and its opening, another process puts
+        // a link to its own file there.
+        const auto swapInLink = [path, other] {
+            const auto link = path.getSiblingFile ("another-process.link");
+            ASSERT_TRUE (other.createSymbolicLink (link, true));
+            ASSERT_EQ (::rename (pathOf (link).c_str(), pathOf (path).c_str()), 0);
+        };
+
+        std::unique_ptr<SettingsFile> settings;
+        {
+            const SystemCallFaults::Scoped faults ({ { Call::open, Subject::settingsFile, 0, swapInLink } });
+            settings = target.open();
+            EXPECT_EQ (SystemCallFaults::faultedCalls(), 1);
+        }
+
+        EXPECT_FALSE (settings->remembers()) << "what the path held when it was opened is not ours to read";
+        EXPECT_FALSE (settings->containsKey ("editorWidth"));
+        EXPECT_EQ (contentOf (other), anotherFile);
+    }
+}
+
+TEST_F (SettingsFileSystem, AFailedSaveRemovesOnlyWhatItMade)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, goodSettings);
+        const auto stem = path.getFileNameWithoutExtension();
+
+        // Named as a save's temporary files are: the user's own.
+        for (const auto& name : { stem + "_temp1.settings", stem + "_temp00c0ffee00c0ffee.settings" })
+            put (path.getSiblingFile (name), "the user's");
+
+        // Failing while the temporary file is written, and once it is whole.
+        for (const auto& fault : { Fault { Call::fsync, Subject::temporaryFile, EIO }, Fault { Call::rename, Subject::settingsFile, EIO } })
+        {
+            SCOPED_TRACE (fault.call == Call::fsync ? "fsync fails" : "the rename fails");
+
+            // (Each file is looked at before it goes, and its last save with it.)
+            const auto failsToSave = [&fault] (SettingsFile& settings) {
+                const SystemCallFaults::Scoped faults ({ fault });
+                settings.setValue ("editorWidth", settings.getIntValue ("editorWidth") + 1);
+                EXPECT_FALSE (settings.saveIfNeeded());
+            };
+
+            const auto before = snapshot (path.getParentDirectory());
+            const auto settings = target.open();
+            failsToSave (*settings);
+            EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the user's files are all there, and nothing else";
+
+            // A save that had to make the folder takes it away again.
+            const auto folder = path.getParentDirectory();
+            auto options = target.options;
+            options.folderName = folder.getChildFile ("made").getChildFile ("inside").getFullPathName();
+            {
+                SettingsFile inMadeFolder (options, target.maxBytes, target.check);
+                failsToSave (inMadeFolder);
+                EXPECT_EQ (snapshot (folder), before) << "no folder left";
+            }
+            removeTree (pathOf (folder.getChildFile ("made")));
+        }
+    }
 }

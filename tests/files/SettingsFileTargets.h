@@ -26,6 +26,10 @@ inline const std::string goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\
                                         "  <VALUE name=\"editorWidth\" val=\"1200\"/>\r\n  <VALUE name=\"editorHeight\" val=\"900\"/>\r\n"
                                         "</PROPERTIES>\r\n";
 inline const std::string unusableSettings = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"1300\"/>";
+/** A settings file of someone else's, elsewhere. */
+inline const std::string anotherFile = "<PROPERTIES><VALUE name=\"editorWidth\" val=\"777\"/></PROPERTIES>";
+/** How many names a kept copy may take: "<name>.bad", then ".bad.1" on. */
+constexpr int maxCopyNames = 1000;
 
 /** The two settings files the product keeps: the plug-in editor's and the
     Standalone app's, saved only when asked. */
@@ -34,9 +38,10 @@ struct SettingsTarget
     const char* name;
     juce::PropertiesFile::Options options;
     juce::int64 maxBytes;
+    SettingsFile::ValueCheck check;
 
     juce::File path() const { return options.getDefaultFile(); }
-    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes); }
+    std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (options, maxBytes, check); }
 };
 
 inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Options options)
@@ -47,8 +52,8 @@ inline juce::PropertiesFile::Options savedOnRequest (juce::PropertiesFile::Optio
 
 inline std::vector<SettingsTarget> bothTargets()
 {
-    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes },
-             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes } };
+    return { { "plug-in", savedOnRequest (ZentharCalculatorAudioProcessorEditor::settingsFileOptions()), SettingsFile::maxFileBytes, {} },
+             { "Standalone app", savedOnRequest (StandaloneSettings::options (JucePlugin_Name)), StandaloneSettings::maxBytes, StandaloneSettings::isUsableValue } };
 }
 
 inline std::string contentOf (const juce::File& file)

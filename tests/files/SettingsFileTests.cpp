@@ -5,6 +5,7 @@
 // need no injected faults and run on every system.
 
 #include "SettingsFileTargets.h"
+#include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
 
 #include <fcntl.h>
@@ -466,25 +467,32 @@ int runAsNobody (const std::function<int()>& check)
 
 TEST_F (SettingsFileSystem, AFileItsUserCannotReadIsLeftAlone)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, to run the check as nobody";
+    // A file of mode 000 in a folder of its user's own, reachable through the
+    // temporary HOME. Root reads any file: as root, the user is "nobody".
+    const auto asRoot = ::geteuid() == 0;
+    const auto* nobody = ::getpwnam ("nobody");
+    const auto giveToNobody = [asRoot, nobody] (const juce::File& file) {
+        ASSERT_TRUE (! asRoot || ::chown (pathOf (file).c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
+    };
 
-    // A folder of nobody's own, reachable through the temporary HOME.
+    if (asRoot)
+    {
+        ASSERT_NE (nobody, nullptr);
+    }
+
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zenthar-unreadable", {}, false);
     ASSERT_TRUE (folder.createDirectory());
-    const auto* nobody = ::getpwnam ("nobody");
-    ASSERT_NE (nobody, nullptr);
-    ASSERT_EQ (::chown (pathOf (folder).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody (folder);
 
     auto options = bothTargets()[0].options;
     options.folderName = folder.getFullPathName();
     const auto path = options.getDefaultFile();
     put (path, goodSettings);
-    ASSERT_EQ (::chown (pathOf (path).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    giveToNobody (path);
     ASSERT_EQ (::chmod (pathOf (path).c_str(), 0), 0);
 
     const auto before = snapshot (path.getParentDirectory());
-    const auto failedCheck = runAsNobody ([&] {
+    const auto check = [&] {
         SettingsFile settings (options);
 
         if (settings.remembers() || settings.getAllProperties().size() != 0)
@@ -492,10 +500,11 @@ TEST_F (SettingsFileSystem, AFileItsUserCannotReadIsLeftAlone)
 
         settings.setValue ("editorWidth", 1234);
         return settings.saveIfNeeded() ? 2 : 0;
-    });
+    };
 
-    EXPECT_EQ (failedCheck, 0) << "1: values read or the file not left alone, 2: saved over it";
+    EXPECT_EQ (asRoot ? runAsNobody (check) : check(), 0) << "1: values read or the file not left alone, 2: saved over it";
     EXPECT_EQ (snapshot (path.getParentDirectory()), before) << "the file as it was, nothing beside it";
+    ::chmod (pathOf (path).c_str(), 0600);
     folder.deleteRecursively();
 }
 
@@ -674,5 +683,218 @@ TEST_F (SettingsFileSystem, TheOptionsGivenAreHonoured)
 #if JUCE_LINUX
         juce::File ("/var/tmp").getChildFile (lockName).deleteFile();
 #endif
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The plug-in's own state as the framework's Standalone wrapper writes it
+    into the app's settings (MemoryBlock::toBase64Encoding). */
+juce::String encodedStateOfOurs()
+{
+    ZentharCalculatorAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
+
+juce::String encoded (const std::string& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding();
+}
+} // namespace
+
+TEST_F (SettingsFileSystem, TheStandaloneAppsValuesAreCheckedBeforeTheWrapperDecodesThem)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::String value;
+        bool usable;
+    };
+
+    const auto audioSetup = [] (const juce::String& attributes) {
+        return "&lt;DEVICESETUP deviceType=&quot;ALSA&quot; " + attributes + "/&gt;";
+    };
+
+    const Case cases[] {
+        { "the plug-in's state", "filterState", encodedStateOfOurs(), true },
+        { "a negative size", "filterState", "-5.A", false },
+        { "a size of 2 GB", "filterState", "2000000000.A", false },
+        { "a size the characters do not match", "filterState", "100.ABCD", false },
+        { "a size with a leading zero", "filterState", "0" + encodedStateOfOurs(), false },
+        { "a character outside the alphabet", "filterState", encodedStateOfOurs().replaceSection (6, 1, "/"), false },
+        { "no dot", "filterState", "12", false },
+        { "bytes that are not a state", "filterState", encoded ("not a state, but the right length for one"), false },
+        { "a state with bytes past its text", "filterState", [] {
+             juce::MemoryBlock state;
+             state.fromBase64Encoding (encodedStateOfOurs());
+             state.append ("more", 4);
+             return state.toBase64Encoding();
+         }(),
+          false },
+        { "a window's place", "windowX", "-120", true },
+        { "a place the framework's conversion overflows on", "windowX", "-2147483648", false },
+        { "a place past any display", "windowY", "99999999", false },
+        { "a place with text after it", "windowY", "12px", false },
+        { "the mute switch", "shouldMuteInput", "1", true },
+        { "a mute switch the conversion overflows on", "shouldMuteInput", "-2147483648", false },
+        { "an audio setup", "audioSetup", audioSetup ("audioDeviceRate=&quot;48000.0&quot; audioDeviceBufferSize=&quot;512&quot; audioDeviceInChans=&quot;11&quot;"), true },
+        { "no audio setup, when no device could be opened", "audioSetup", "", true },
+        { "a channel mask of other digits", "audioSetup", audioSetup ("audioDeviceInChans=&quot;12&quot;"), false },
+        { "a channel mask past any device", "audioSetup", audioSetup ("audioDeviceOutChans=&quot;" + juce::String::repeatedString ("1", 1025) + "&quot;"), false },
+        { "a sample rate that is not a number", "audioSetup", audioSetup ("audioDeviceRate=&quot;inf&quot;"), false },
+        { "a buffer size the conversion overflows on", "audioSetup", audioSetup ("audioDeviceBufferSize=&quot;99999999999&quot;"), false },
+        { "another element", "audioSetup", "&lt;OTHER/&gt;", false },
+        { "a byte-order mark before the element", "audioSetup", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) + audioSetup ({}), false },
+        { "a name the framework's parser refuses", "audioSetup", audioSetup (juce::CharPointer_UTF8 ("na\xd1\x96me=&quot;1&quot;")), false },
+        { "a last state file", "lastStateFile", "/home/someone/tempo.state", true },
+        { "a relative last state file", "lastStateFile", "tempo.state", false },
+        { "a name the wrapper does not read", "fromANewerVersion", "-5.A", true },
+    };
+
+    const auto target = bothTargets()[1];
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto content = "<PROPERTIES><VALUE name=\"" + std::string (c.name) + "\" val=\"" + c.value.toStdString() + "\"/></PROPERTIES>";
+        const auto path = startWith (target, content);
+
+        auto settings = target.open();
+        EXPECT_EQ (settings->containsKey (c.name), c.usable);
+        EXPECT_EQ (settings->getFound(), c.usable ? SettingsFile::Found::usable : SettingsFile::Found::toKeepThenReplace);
+
+        // What the wrapper decodes of it never allocates beyond its size.
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (settings->getValue ("filterState"));
+        EXPECT_LE (state.getSize(), static_cast<std::size_t> (c.value.length()));
+
+        settings->setValue ("fromThisSession", 10);
+        EXPECT_TRUE (settings->saveIfNeeded());
+        EXPECT_EQ (contentOf (keptCopy (path)), c.usable ? std::string() : content) << "a file with a bad value is kept before it is replaced";
+        EXPECT_EQ (target.open()->getValue (c.name) == c.value.replace ("&lt;", "<").replace ("&quot;", "\"").replace ("&gt;", ">"), c.usable);
+    }
+}
+
+TEST_F (SettingsFileSystem, ASaveWritesOnlyWhatTheNextSessionReads)
+{
+    for (const auto& target : bothTargets())
+    {
+        struct Case
+        {
+            const char* what;
+            const char* name;
+            juce::String value;
+        };
+
+        const Case cases[] {
+            { "a value that takes the file past the reader's limit", "big", juce::String::repeatedString ("x", static_cast<int> (target.maxBytes) - 100) },
+            { "a value the writer writes as a character reference the reader refuses", "control", juce::String::charToString (1) },
+            { "a state the Standalone's wrapper would decode unchecked", "filterState", "-5.A" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (target.name) + ": " + c.what);
+            const auto path = startWith (target, goodSettings);
+            auto settings = target.open();
+            settings->setValue (c.name, c.value);
+            // The plug-in's file takes any value its reader reads back.
+            const auto refused = juce::String (c.name) != "filterState" || target.check != nullptr;
+
+            EXPECT_EQ (settings->saveIfNeeded(), ! refused);
+            if (refused)
+            {
+                EXPECT_EQ (contentOf (path), goodSettings) << "the file keeps its last good form";
+            }
+
+            settings->removeValue (c.name);
+            settings->setValue ("editorWidth", 1300);
+            EXPECT_TRUE (settings->saveIfNeeded()) << "once the values fit again, they are saved";
+            EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1300);
+        }
+    }
+}
+
+TEST (SettingsFileValues, ANamesLastValueIsTheOneRead)
+{
+    const std::string file = "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/><VALUE name=\"A\" val=\"3\"/>"
+                             "<VALUE name=\"a\" val=\"4\"/></PROPERTIES>";
+
+    for (const auto ignoreCase : { false, true })
+    {
+        SCOPED_TRACE (ignoreCase ? "keys in any case" : "keys as written");
+        const auto values = SettingsFile::readValues (file.data(), file.size(), SettingsFile::maxFileBytes, ignoreCase);
+        ASSERT_TRUE (values.has_value());
+        EXPECT_EQ (values->values.size(), ignoreCase ? 2 : 3);
+        EXPECT_EQ (values->values["a"], "4");
+        EXPECT_EQ (values->values["b"], "2");
+        EXPECT_EQ (values->values["A"], ignoreCase ? "4" : "3");
+        EXPECT_TRUE (values->whole);
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsFileSystem, ARelativeLinkLeadsFromTheLinksOwnFolder)
+{
+    for (const auto& target : bothTargets())
+    {
+        for (const auto* relative : { "real.settings", "linked/real.settings" })
+        {
+            SCOPED_TRACE (std::string (target.name) + ": " + relative);
+            clear();
+            const auto path = target.path();
+            const auto real = path.getParentDirectory().getChildFile (relative);
+            put (real, goodSettings);
+            ASSERT_EQ (::symlink (relative, pathOf (path).c_str()), 0);
+
+            // The same relative name from the working folder leads elsewhere.
+            const auto decoy = elsewhere().getChildFile (relative);
+            put (decoy, anotherFile);
+            const auto here = juce::File::getCurrentWorkingDirectory();
+            ASSERT_TRUE (elsewhere().setAsCurrentWorkingDirectory());
+            const auto elsewhereBefore = snapshot (elsewhere());
+
+            EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1200) << "read from beside the link";
+            EXPECT_TRUE (openChangeAndSave (target, 1300));
+            EXPECT_NE (contentOf (real).find ("1300"), std::string::npos) << "written beside the link";
+            EXPECT_EQ (path.getNativeLinkedTarget(), relative) << "the link stays";
+            EXPECT_EQ (snapshot (elsewhere()), elsewhereBefore);
+            EXPECT_EQ (contentOf (decoy), anotherFile);
+            here.setAsCurrentWorkingDirectory();
+        }
+    }
+}
+
+TEST_F (SettingsFileSystem, ACopyThatCouldNotBeMadeIsMadeBeforeTheNextSaveReplacesTheFile)
+{
+    for (const auto& target : bothTargets())
+    {
+        SCOPED_TRACE (target.name);
+        const auto path = startWith (target, unusableSettings);
+        auto settings = target.open();
+
+        // Every name a copy may take is taken, by links that lead nowhere.
+        std::vector<juce::File> taken { keptCopy (path) };
+
+        for (int number = 1; number < maxCopyNames; ++number)
+            taken.push_back (keptCopy (path, (".bad." + std::to_string (number)).c_str()));
+
+        for (const auto& name : taken)
+            ASSERT_EQ (::symlink ("nowhere", pathOf (name).c_str()), 0);
+
+        settings->setValue ("editorWidth", 1234);
+        EXPECT_FALSE (settings->saveIfNeeded()) << "no copy, no save";
+        EXPECT_EQ (contentOf (path), unusableSettings);
+
+        for (const auto& name : taken)
+            ASSERT_TRUE (name.deleteFile());
+
+        EXPECT_TRUE (settings->saveIfNeeded());
+        EXPECT_EQ (contentOf (keptCopy (path)), unusableSettings) << "the copy is made before the file is replaced";
+        EXPECT_EQ (target.open()->getIntValue ("editorWidth"), 1234);
     }
 }

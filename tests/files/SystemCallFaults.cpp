@@ -2,6 +2,11 @@
 // call in the process, the framework's and the plug-in's code included, comes
 // here first, and goes on to the system's unless a fault is injected and the
 // call is about a settings file, a save's temporary file or a kept copy.
+//
+// The binary links the product statically, so that its calls bind to these
+// definitions (on Linux and on macOS alike); each reaches the system's own
+// call through dlsym (RTLD_NEXT). On macOS a flush to the disk is also
+// fcntl (F_FULLFSYNC), which counts as an fsync here.
 
 #include "SystemCallFaults.h"
 
@@ -65,12 +70,23 @@ bool isSubject (const std::string& path, Subject subject)
     return false;
 }
 
+template <typename Function>
+Function next (const char* name)
+{
+    return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
+}
+
 std::string pathOf (int descriptor)
 {
     char path[PATH_MAX] {};
+#if defined(__APPLE__)
+    static const auto systemFcntl = next<int (*) (int, int, ...)> ("fcntl");
+    return systemFcntl (descriptor, F_GETPATH, path) == 0 ? std::string (path) : std::string();
+#else
     const auto link = "/proc/self/fd/" + std::to_string (descriptor);
     const auto length = ::readlink (link.c_str(), path, sizeof (path) - 1);
     return std::string (path, length > 0 ? static_cast<std::size_t> (length) : 0);
+#endif
 }
 
 /** Runs another process's doing, whose calls go straight to the system. */
@@ -122,12 +138,6 @@ int through (Call call, const char* path, SystemCall&& system)
     actAsAnotherProcess (fault.after);
     errno = error;
     return result;
-}
-
-template <typename Function>
-Function next (const char* name)
-{
-    return reinterpret_cast<Function> (::dlsym (RTLD_NEXT, name));
 }
 
 ssize_t faultyWrite (Write fault, int descriptor, const void* data, size_t numBytes)
@@ -214,7 +224,13 @@ extern "C" int open (const char* path, int flags, ...)
     static const auto system = next<int (*) (const char*, int, ...)> ("open");
     mode_t mode = 0;
 
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+#if defined(O_TMPFILE)
+    const auto takesMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+#else
+    const auto takesMode = (flags & O_CREAT) != 0;
+#endif
+
+    if (takesMode)
     {
         va_list arguments;
         va_start (arguments, flags);
@@ -231,6 +247,24 @@ extern "C" int fsync (int descriptor)
     static const auto system = next<int (*) (int)> ("fsync");
     return through (Call::fsync, anyInjected ? pathOf (descriptor).c_str() : nullptr, [&] { return system (descriptor); });
 }
+
+#if defined(__APPLE__)
+// The third argument is an int or a pointer, as the command takes: passed on
+// as a pointer-sized value, which holds either.
+extern "C" int fcntl (int descriptor, int command, ...)
+{
+    static const auto system = next<int (*) (int, int, ...)> ("fcntl");
+    va_list arguments;
+    va_start (arguments, command);
+    const auto argument = va_arg (arguments, void*);
+    va_end (arguments);
+
+    if (command != F_FULLFSYNC)
+        return system (descriptor, command, argument);
+
+    return through (Call::fsync, anyInjected ? pathOf (descriptor).c_str() : nullptr, [&] { return system (descriptor, command, argument); });
+}
+#endif
 
 extern "C" int close (int descriptor)
 {

@@ -31,6 +31,7 @@ enum class Write
 enum class Call
 {
     open,
+    /** fsync, and on macOS fcntl (F_FULLFSYNC) too. */
     fsync,
     close,
     unlink,
