@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace
@@ -71,6 +72,37 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
     return testing::AssertionFailure() << numDifferent << " pixels differ by up to " << largest << ", the first at " << first.toString()
                                        << ": 0x" << actual.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of 0x"
                                        << expected.getPixelAt (first.x, first.y).toDisplayString (true);
+}
+
+/** Sends the mouse over a point of a component, or off it. A component asks
+    whether the mouse is over it through the window it is in, so the top
+    level component is on the desktop while the event arrives. */
+void moveMouse (juce::Component& topLevel, juce::Component& target, std::optional<juce::Point<int>> over)
+{
+    topLevel.addToDesktop (0);
+    topLevel.setVisible (true);
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = over.value_or (juce::Point<int>()).toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, at, now, 0, false);
+
+    if (over.has_value())
+    {
+        target.mouseEnter (event);
+        target.mouseMove (event);
+    }
+    else
+    {
+        target.mouseExit (event);
+    }
+
+    topLevel.removeFromDesktop();
+}
+
+juce::Point<int> columnCentre (juce::TableHeaderComponent& header, int columnId)
+{
+    return { header.getColumnPosition (header.getIndexOfColumnId (columnId, true)).getCentreX(), header.getHeight() / 2 };
 }
 
 class EditorBackdrop : public testing::Test
@@ -211,5 +243,88 @@ TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
         EXPECT_NE (access.backdropImage(), before) << change.name;
 
         EXPECT_TRUE (samePixels (paintWindow (editor, change.scale), paintAsBefore (change.scale))) << change.name;
+    }
+}
+
+//==============================================================================
+// The table headers and rows show pictures of themselves. Each change below
+// alters what a header or a row shows; every paint after it must show it as
+// painted directly, though the pictures from before it were built and in
+// use. One editor runs through the changes in order; both tables' pictures
+// are built first, so that the chart's are old when it comes back.
+TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
+{
+    auto& timing = access.timingTable();
+    auto& chart = access.noteChartTable();
+    auto& timingHeader = timing.getHeader();
+    using Processor = ZentharCalculatorAudioProcessor;
+
+    editor.setSize (1180, 860);
+    for (const auto view : { View::noteChart, View::timing })
+    {
+        access.showView (view);
+        access.tick();
+        paintWithWarmImage();
+    }
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        float scale = 1.0f;
+    };
+
+    const Change changes[] {
+        { "window size", [this] { editor.setSize (1250, 900); } },
+        { "row selected", [&timing] { timing.selectRow (3); } },
+        { "mouse over a header column", [this, &timingHeader] { moveMouse (editor, timingHeader, columnCentre (timingHeader, 3)); } },
+        { "mouse off the header", [this, &timingHeader] { moveMouse (editor, timingHeader, std::nullopt); } },
+        { "column moved", [&timingHeader] { timingHeader.moveColumn (4, 1); } },
+        { "column hidden", [&timingHeader] { timingHeader.setColumnVisible (2, false); } },
+        { "column resized", [&timingHeader] { timingHeader.setColumnWidth (1, 260); } },
+        { "rows' texts", [this] { setParameter (Processor::useHostId, 0.0f); setParameter (Processor::manualBpmId, 97.5f); } },
+        { "fewer rows", [this] { access.timingTableModel().rows.resize (6); } },
+        { "other view, its table resized while hidden", [this] { access.showView (View::noteChart); } },
+        { "smaller window", [this] { editor.setSize (1040, 620); } },
+        { "rows scrolled", [&chart] { chart.scrollToEnsureRowIsOnscreen (NoteChartTableModel::numNotes - 1); } },
+        { "display scale", [] {}, 2.0f },
+    };
+
+    // The tables' part of the window: the backdrop around them has pictures
+    // of its own, tested above.
+    float scale = 1.0f;
+    const auto tablesIn = [this, &scale] (const juce::Image& window) {
+        return window.getClippedImage ((access.tableCardArea().toFloat() * scale).getSmallestIntegerContainer());
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        auto& shownTable = access.viewMode() == View::timing ? timing : chart;
+
+        const auto before = tablesIn (paintAsBefore (scale));
+        paintWithWarmImage (scale);
+        // Rows the table keeps ready below its visible ones are not painted.
+        for (auto* part : EditorTestAccess::tableParts (shownTable))
+        {
+            if (shownTable.getLocalBounds().intersects (shownTable.getLocalArea (part, part->getLocalBounds())))
+            {
+                ASSERT_TRUE (EditorTestAccess::pictureOf (*part).isValid()) << "the pictures from before the change are in use";
+            }
+        }
+
+        change.apply();
+        access.tick();
+        scale = change.scale;
+
+        std::vector<juce::Image> shown;
+        for (int i = 0; i < 3; ++i)
+            shown.push_back (tablesIn (paintWindow (editor, scale)));
+
+        const auto expected = tablesIn (paintAsBefore (scale));
+        ASSERT_FALSE (samePixels (expected, before)) << "the change shows";
+
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE (samePixels (shown[i], expected)) << "paint " << i + 1 << " after the change";
     }
 }
