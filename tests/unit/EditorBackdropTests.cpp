@@ -74,14 +74,11 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
                                        << expected.getPixelAt (first.x, first.y).toDisplayString (true);
 }
 
-/** Sends the mouse over a point of a component, or off it. A component asks
-    whether the mouse is over it through the window it is in, so the top
-    level component is on the desktop while the event arrives. */
-void moveMouse (juce::Component& topLevel, juce::Component& target, std::optional<juce::Point<int>> over)
+/** Sends the mouse over a point of a component, or off it. The component
+    must be on the desktop: it asks whether the mouse is over it through the
+    window it is in. */
+void moveMouse (juce::Component& target, std::optional<juce::Point<int>> over)
 {
-    topLevel.addToDesktop (0);
-    topLevel.setVisible (true);
-
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto at = over.value_or (juce::Point<int>()).toFloat();
     const auto now = juce::Time::getCurrentTime();
@@ -96,8 +93,6 @@ void moveMouse (juce::Component& topLevel, juce::Component& target, std::optiona
     {
         target.mouseExit (event);
     }
-
-    topLevel.removeFromDesktop();
 }
 
 juce::Point<int> columnCentre (juce::TableHeaderComponent& header, int columnId)
@@ -250,8 +245,9 @@ TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
 // The table headers and rows show pictures of themselves. Each change below
 // alters what a header or a row shows; every paint after it must show it as
 // painted directly, though the pictures from before it were built and in
-// use. One editor runs through the changes in order; both tables' pictures
-// are built first, so that the chart's are old when it comes back.
+// use. One editor runs through the changes in order, on the desktop, so
+// that the mouse can be over its header (the framework lets go of the
+// pictures of a component taken off the desktop or hidden).
 TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
 {
     auto& timing = access.timingTable();
@@ -260,6 +256,8 @@ TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
     using Processor = ZentharCalculatorAudioProcessor;
 
     editor.setSize (1180, 860);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
     for (const auto view : { View::noteChart, View::timing })
     {
         access.showView (view);
@@ -277,8 +275,8 @@ TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
     const Change changes[] {
         { "window size", [this] { editor.setSize (1250, 900); } },
         { "row selected", [&timing] { timing.selectRow (3); } },
-        { "mouse over a header column", [this, &timingHeader] { moveMouse (editor, timingHeader, columnCentre (timingHeader, 3)); } },
-        { "mouse off the header", [this, &timingHeader] { moveMouse (editor, timingHeader, std::nullopt); } },
+        { "mouse over a header column", [this, &timingHeader] { moveMouse (timingHeader, columnCentre (timingHeader, 3)); } },
+        { "mouse off the header", [this, &timingHeader] { moveMouse (timingHeader, std::nullopt); } },
         { "column moved", [&timingHeader] { timingHeader.moveColumn (4, 1); } },
         { "column hidden", [&timingHeader] { timingHeader.setColumnVisible (2, false); } },
         { "column resized", [&timingHeader] { timingHeader.setColumnWidth (1, 260); } },
