@@ -26,11 +26,11 @@ public:
         juce::Image source = {};
         // What else it shows, in words: a different content calls for a new image.
         juce::String content = {};
-        // How far it sits from its window's left edge. The renderer places a
-        // glyph on its sub-pixel grid from a sum in floats with the painted
-        // area's left edge, whose rounding depends on how far from it the
-        // glyph lies, so the image holds the picture this far in and its
-        // glyphs land as in a paint of the whole window.
+        // How far it sits from its window's left edge; the image holds the
+        // picture this far in. The renderer rounds a glyph onto its sub-pixel
+        // grid after adding, in floats, how far the glyph lies from the edge
+        // of what is painted, so a glyph lands as in a paint of the whole
+        // window only as far from the image's edge as from the window's.
         int leftInWindow = 0;
         // Whether it covers every pixel of its area with full cover, so that
         // its image needs no alpha channel.
