@@ -26,6 +26,19 @@ constexpr int channelTolerance = 6;
 constexpr int channelTolerance = 0;
 #endif
 
+/** How far a table header or row painted from its picture may differ from
+    the whole window painted directly. JUCE 8 and later place a shape on the
+    renderer's sub-pixel grid after adding, in floats, how far it lies from
+    the painted area's top; a picture starts at its component's top, so an
+    edge can land one level apart (JUCE's own painting of the tables differs
+    so between a repaint of their area and one of the whole window). A
+    picture kept too long differs by far more. */
+#if JUCE_MAJOR_VERSION >= 8
+constexpr int tablePictureTolerance = juce::jmax (channelTolerance, 1);
+#else
+constexpr int tablePictureTolerance = channelTolerance;
+#endif
+
 /** The whole window with its children, painted at a display scale into a
     canvas of the physical size, of the image type the picture cache keeps
     its picture in (the framework's default), so that the picture from the
@@ -44,8 +57,8 @@ juce::Image paintWindow (Editor& editor, float scale)
 }
 
 /** Passes when two pictures agree on every channel of every pixel, within
-    channelTolerance. */
-testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
+    the tolerance. */
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected, int tolerance = channelTolerance)
 {
     if (actual.getBounds() != expected.getBounds())
         return testing::AssertionFailure() << "sizes differ: " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
@@ -61,7 +74,7 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
             const auto difference = juce::jmax (std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()));
             largest = juce::jmax (largest, difference);
 
-            if (difference > channelTolerance && numDifferent++ == 0)
+            if (difference > tolerance && numDifferent++ == 0)
                 first = { x, y };
         }
     }
@@ -323,6 +336,6 @@ TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
         ASSERT_FALSE (samePixels (expected, before)) << "the change shows";
 
         for (size_t i = 0; i < shown.size(); ++i)
-            EXPECT_TRUE (samePixels (shown[i], expected)) << "paint " << i + 1 << " after the change";
+            EXPECT_TRUE (samePixels (shown[i], expected, tablePictureTolerance)) << "paint " << i + 1 << " after the change";
     }
 }
