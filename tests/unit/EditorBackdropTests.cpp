@@ -288,8 +288,8 @@ TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
     const Change changes[] {
         { "window size", [this] { editor.setSize (1250, 900); } },
         { "row selected", [&timing] { timing.selectRow (3); } },
-        { "mouse over a header column", [this, &timingHeader] { moveMouse (timingHeader, columnCentre (timingHeader, 3)); } },
-        { "mouse off the header", [this, &timingHeader] { moveMouse (timingHeader, std::nullopt); } },
+        { "mouse over a header column", [&timingHeader] { moveMouse (timingHeader, columnCentre (timingHeader, 3)); } },
+        { "mouse off the header", [&timingHeader] { moveMouse (timingHeader, std::nullopt); } },
         { "column moved", [&timingHeader] { timingHeader.moveColumn (4, 1); } },
         { "column hidden", [&timingHeader] { timingHeader.setColumnVisible (2, false); } },
         { "column resized", [&timingHeader] { timingHeader.setColumnWidth (1, 260); } },
