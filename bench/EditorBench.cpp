@@ -36,7 +36,8 @@ void BM_EditorPaintWholeWindow (benchmark::State& state)
         paintWholeWindow (editor, image);
 }
 
-/** The whole window painted shape by shape, as before the backdrop image. */
+/** The whole window painted shape by shape, as before the pictures of the
+    backdrop, the table headers and the table rows. */
 void BM_EditorPaintWholeWindowDirect (benchmark::State& state)
 {
     ZentharCalculatorAudioProcessor processor;
@@ -131,8 +132,9 @@ void BM_IdleTickBaseline (benchmark::State& state)
 }
 
 /** One idle tick in full: the refresh, and the paint of the area it asks to
-    be repainted (the timing table), with the backdrop image warm, or painted
-    shape by shape as before it. */
+    be repainted (the timing table), with the pictures of the backdrop, the
+    table header and rows warm, or everything painted shape by shape as
+    before them. */
 void idleTick (benchmark::State& state, bool useBackdropImage)
 {
     ZentharCalculatorAudioProcessor processor;

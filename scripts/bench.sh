@@ -2,8 +2,9 @@
 # Sets up the machine, builds and runs the benchmarks, then prints six
 # ratios of median CPU times, each figure against what it is compared with:
 # processBlock against a processor that only asks its play head for the
-# position; the editor's idle tick, with the backdrop from its picture and
-# painted shape by shape, against a solid fill with the 40 cell texts; and
+# position; the editor's idle tick, with the backdrop, table headers and
+# rows from their pictures and with everything painted shape by shape,
+# against a solid fill with the 40 cell texts; and
 # the whole-window paint from the warm picture, the first paint after a
 # resize and the paint that builds the picture, each against painting shape
 # by shape. Arguments go to the benchmark program (for example
@@ -67,7 +68,7 @@ printRatio "processBlock / baseline" BM_ProcessBlock BM_ProcessBlockBaseline
 printRatio "state save, read back by its reader / the framework's save alone" BM_SaveState BM_SaveStateBaseline
 # The editor's costs, each against what it is compared with.
 printRatio "idle tick (refresh + paint of the table) / solid fill + 40 cell texts" BM_IdleTick BM_IdleTickBaseline
-printRatio "idle tick, backdrop painted shape by shape / solid fill + 40 cell texts" BM_IdleTickDirect BM_IdleTickBaseline
-printRatio "whole window, warm backdrop image / painted shape by shape" BM_EditorPaintWholeWindow BM_EditorPaintWholeWindowDirect
+printRatio "idle tick, painted shape by shape / solid fill + 40 cell texts" BM_IdleTickDirect BM_IdleTickBaseline
+printRatio "whole window, warm pictures / painted shape by shape" BM_EditorPaintWholeWindow BM_EditorPaintWholeWindowDirect
 printRatio "first paint after a resize / painted shape by shape" BM_EditorFirstPaintAfterResize BM_EditorPaintWholeWindowDirect
 printRatio "paint that builds the image / painted shape by shape" BM_EditorPaintBuildingTheImage BM_EditorPaintWholeWindowDirect

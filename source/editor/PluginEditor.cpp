@@ -2,8 +2,8 @@
 // font factory; the two table models (timing rows, note chart); the look and
 // feel; the logo; then the editor itself: construction and the settings file,
 // layout (which hands every size to the remembered size), the refresh timer
-// and view switching, the clipboard, and painting (its static layers through
-// the picture cache, PictureCache.cpp).
+// and view switching, the clipboard, and painting (its static layers, the
+// table headers and rows through the picture cache, PictureCache.cpp).
 
 #include "PluginEditor.h"
 
@@ -14,6 +14,9 @@
 #include <BinaryData.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -197,6 +200,15 @@ void TimingTableModel::paintCell (juce::Graphics& g, int rowNumber, int columnId
     paintColumnSeparator (g, width, height);
 }
 
+juce::String TimingTableModel::describeRow (int rowNumber) const
+{
+    if (! juce::isPositiveAndBelow (rowNumber, (int) rows.size()))
+        return {};
+
+    const auto& row = rows[(size_t) rowNumber];
+    return row.label + "\t" + row.normal + "\t" + row.dotted + "\t" + row.triplet;
+}
+
 void TimingTableModel::addColumns (juce::TableHeaderComponent& header)
 {
     header.addColumn ("NOTE VALUE", noteValueColumnId, 180, 120, 320);
@@ -253,6 +265,11 @@ void NoteChartTableModel::paintCell (juce::Graphics& g, int rowNumber, int colum
     }
 
     paintColumnSeparator (g, width, height);
+}
+
+juce::String NoteChartTableModel::describeRow (int) const
+{
+    return {};
 }
 
 void NoteChartTableModel::addColumns (juce::TableHeaderComponent& header)
@@ -386,7 +403,7 @@ void ZentharLookAndFeel::drawTableHeaderBackground (juce::Graphics& g, juce::Tab
 {
     const auto width = header.getWidth(), height = header.getHeight();
 
-    headerBackground.draw (g, { width, height }, {}, [width, height] (juce::Graphics& pictureGraphics) {
+    headerBackground.draw (g, { { width, height } }, [width, height] (juce::Graphics& pictureGraphics) {
                                pictureGraphics.setGradientFill (juce::ColourGradient (juce::Colour (0xff142a39), 0.0f, 0.0f, juce::Colour (0xff0b1924), 0.0f, (float) height, false));
                                pictureGraphics.fillRect (0, 0, width, height);
 
@@ -609,19 +626,81 @@ void paintStarField (juce::Graphics& g, int width, int height)
     }
 }
 
-/** The header's background and every row's stripe fill their whole area,
-    so the editor need not be painted under them. That holds only at a whole
-    number display scale: at a fractional one their edges can fall part-way
-    into a physical pixel, which the editor must then paint under them too.
-    Rows appear as the table grows; until marked, they are painted over the
-    editor like any other component. */
-void markOpaqueParts (juce::TableListBox& table, bool opaque)
+/** What a table row paints besides its size: its place in the list, and so
+    its number; its selection; the columns it has cells for, where the header
+    puts them; and what its model says the cells show. */
+juce::String describeTableRow (juce::TableListBox& table,
+                               const juce::Component& row,
+                               const std::function<juce::String (int)>& describeCells)
 {
-    table.getHeader().setOpaque (opaque);
+    const auto* listRow = row.getParentComponent();
+    const auto rowNumber = table.getRowNumberOfComponent (listRow);
+    auto& header = table.getHeader();
+    // Each cell of a row has a child component; the row paints the visible
+    // columns it has one for.
+    const auto numColumns = juce::jmin (row.getNumChildComponents(), header.getNumColumns (true));
+
+    juce::String description;
+    description << "row " << rowNumber << " at " << (listRow != nullptr ? listRow->getY() : 0)
+                << (table.isRowSelected (rowNumber) ? " selected" : "") << "; columns";
+
+    for (int i = 0; i < numColumns; ++i)
+    {
+        const auto position = header.getColumnPosition (i);
+        description << ' ' << header.getColumnIdOfIndex (i, true) << '@' << position.getX() << '+' << position.getWidth();
+    }
+
+    return description << "; " << describeCells (rowNumber);
+}
+
+/** What a table header paints besides its size: every column in order with
+    its title, width, visibility and sorting, and whether the mouse is down
+    on it. The column under the mouse is the header's own secret: a change of
+    it repaints the header, which asks for a new picture. */
+juce::String describeHeader (juce::TableHeaderComponent& header)
+{
+    juce::String description;
+    description << (header.isMouseButtonDown() ? "down" : "up") << "; sorted by " << header.getSortColumnId()
+                << (header.isSortedForwards() ? " forwards" : " backwards");
+
+    for (int i = 0; i < header.getNumColumns (false); ++i)
+    {
+        const auto id = header.getColumnIdOfIndex (i, false);
+        description << "; " << id << ' ' << header.getColumnName (id) << ' ' << header.getColumnWidth (id)
+                    << (header.isColumnVisible (id) ? "" : " hidden");
+    }
+
+    return description;
+}
+
+/** The header's background and every row's stripe fill their whole area,
+    so the editor need not be painted under them, and each can be shown from
+    a picture of itself, made anew only when what it shows changes. That
+    holds only at a whole number display scale: at a fractional one their
+    edges can fall part-way into a physical pixel, which the editor must then
+    paint under them too, and they are painted directly. Rows appear as the
+    table grows; until prepared, they are painted over the editor like any
+    other component. */
+void prepareTableParts (juce::TableListBox& table, bool opaque, const std::function<juce::String (int)>& describeCells)
+{
+    auto& header = table.getHeader();
+    header.setOpaque (opaque);
+
+    if (header.getCachedComponentImage() == nullptr)
+        header.setCachedComponentImage (std::make_unique<ComponentPicture> (header, [&header] { return describeHeader (header); }).release());
 
     for (int row = 0; row < table.getNumRows(); ++row)
+    {
         if (auto* rowComponent = table.getComponentForRowNumber (row))
+        {
             rowComponent->setOpaque (opaque);
+
+            if (rowComponent->getCachedComponentImage() == nullptr)
+                rowComponent->setCachedComponentImage (std::make_unique<ComponentPicture> (*rowComponent, [&table, rowComponent, describeCells] {
+                                                           return describeTableRow (table, *rowComponent, describeCells);
+                                                       }).release());
+        }
+    }
 }
 
 }
@@ -914,10 +993,15 @@ void ZentharCalculatorAudioProcessorEditor::refreshDisplay()
     const auto wholeScale = PictureCache::isWholeNumberScale (getApproximateScaleFactorForComponent (this));
     setOpaque (wholeScale);
 
-    for (auto* table : { &timingTable, &noteChartTable })
+    const std::pair<juce::TableListBox*, std::function<juce::String (int)>> tables[] {
+        { &timingTable, [this] (int row) { return timingTableModel.describeRow (row); } },
+        { &noteChartTable, [this] (int row) { return noteChartModel.describeRow (row); } },
+    };
+
+    for (const auto& [table, describeCells] : tables)
     {
         table->updateContent();
-        markOpaqueParts (*table, wholeScale);
+        prepareTableParts (*table, wholeScale, describeCells);
         table->repaint();
     }
 }
@@ -972,7 +1056,10 @@ juce::String ZentharCalculatorAudioProcessorEditor::buildTimingClipboardText() c
 //==============================================================================
 void ZentharCalculatorAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    backdrop.draw (g, { getWidth(), getHeight() }, bannerImage, [this] (juce::Graphics& pictureGraphics) { paintBackdrop (pictureGraphics); });
+    // The backdrop's gradient covers every pixel; where the editor is marked
+    // opaque, its picture is kept as such.
+    const PictureCache::Subject subject { { getWidth(), getHeight() }, bannerImage, {}, 0, isOpaque() };
+    backdrop.draw (g, subject, [this] (juce::Graphics& pictureGraphics) { paintBackdrop (pictureGraphics); });
 }
 
 void ZentharCalculatorAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const

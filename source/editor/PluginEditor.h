@@ -32,6 +32,10 @@ public:
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
 
+    /** What the cells of a row show, which a picture of the row must
+        follow: its four texts; nothing for a row out of range. */
+    juce::String describeRow (int rowNumber) const;
+
     /** Adds the four timing columns (note value, normal, dotted, triplet) to a
         table header, in order, and switches its stretch-to-fit mode on. */
     static void addColumns (juce::TableHeaderComponent& header);
@@ -56,6 +60,10 @@ public:
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
+
+    /** What the cells of a row show beyond what its number says: nothing, as
+        the number alone decides the note and its frequencies. */
+    juce::String describeRow (int rowNumber) const;
 
     /** Adds the note column and the nine octave columns to a table header, in
         order, and switches its stretch-to-fit mode on. */
@@ -111,7 +119,8 @@ public:
 private:
     friend class EditorTestAccess;
 
-    // The header background is painted again with every refresh of a table.
+    // The header background is painted again whenever a header's picture is
+    // made anew, and on every paint at a fractional display scale.
     PictureCache headerBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentharLookAndFeel)

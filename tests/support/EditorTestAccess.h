@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** Lets tests and benchmarks look at the editor's private parts. */
 class EditorTestAccess
 {
@@ -66,13 +68,42 @@ public:
     /** The picture of the static layers that paint draws; null until built. */
     const juce::Image& backdropImage() const { return editor.backdrop.image; }
 
-    /** Switches between painting the static layers and the table header
-        backgrounds from their images and painting them shape by shape, as
-        before the images existed. */
+    /** Switches between painting the static layers, the table headers and
+        the table rows from their pictures and painting them shape by shape,
+        as before the pictures existed. */
     void setUseBackdropImage (bool shouldUse)
     {
         editor.backdrop.enabled = shouldUse;
         editor.lookAndFeel.headerBackground.enabled = shouldUse;
+
+        for (auto* table : { &editor.timingTable, &editor.noteChartTable })
+        {
+            for (auto* part : tableParts (*table))
+                if (auto* picture = dynamic_cast<ComponentPicture*> (part->getCachedComponentImage()))
+                    picture->picture.enabled = shouldUse;
+        }
+    }
+
+    /** A table's header and its rows on screen, in order. */
+    static std::vector<juce::Component*> tableParts (juce::TableListBox& table)
+    {
+        std::vector<juce::Component*> parts { &table.getHeader() };
+
+        for (int row = 0; row < table.getNumRows(); ++row)
+            if (auto* rowComponent = table.getComponentForRowNumber (row))
+                parts.push_back (rowComponent);
+
+        return parts;
+    }
+
+    /** The picture a table's header or row is painted from; null when it has
+        none, or none built yet. */
+    static juce::Image pictureOf (juce::Component& part)
+    {
+        if (auto* picture = dynamic_cast<ComponentPicture*> (part.getCachedComponentImage()))
+            return picture->picture.image;
+
+        return {};
     }
 
     /** Switches the view, as a click on the banner does. */

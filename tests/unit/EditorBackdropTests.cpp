@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace
@@ -23,6 +24,19 @@ using View = Editor::ViewMode;
 constexpr int channelTolerance = 6;
 #else
 constexpr int channelTolerance = 0;
+#endif
+
+/** How far a table header or row painted from its picture may differ from
+    the whole window painted directly. JUCE 8 and later place a shape on the
+    renderer's sub-pixel grid after adding, in floats, how far it lies from
+    the painted area's top; a picture starts at its component's top, so an
+    edge can land one level apart (JUCE's own painting of the tables differs
+    so between a repaint of their area and one of the whole window). A
+    picture kept too long differs by far more. */
+#if JUCE_MAJOR_VERSION >= 8
+constexpr int tablePictureTolerance = juce::jmax (channelTolerance, 1);
+#else
+constexpr int tablePictureTolerance = channelTolerance;
 #endif
 
 /** The whole window with its children, painted at a display scale into a
@@ -43,8 +57,8 @@ juce::Image paintWindow (Editor& editor, float scale)
 }
 
 /** Passes when two pictures agree on every channel of every pixel, within
-    channelTolerance. */
-testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected)
+    the tolerance. */
+testing::AssertionResult samePixels (const juce::Image& actual, const juce::Image& expected, int tolerance = channelTolerance)
 {
     if (actual.getBounds() != expected.getBounds())
         return testing::AssertionFailure() << "sizes differ: " << actual.getBounds().toString() << " vs " << expected.getBounds().toString();
@@ -60,7 +74,7 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
             const auto difference = juce::jmax (std::abs (a.getAlpha() - e.getAlpha()), std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()), std::abs (a.getBlue() - e.getBlue()));
             largest = juce::jmax (largest, difference);
 
-            if (difference > channelTolerance && numDifferent++ == 0)
+            if (difference > tolerance && numDifferent++ == 0)
                 first = { x, y };
         }
     }
@@ -71,6 +85,32 @@ testing::AssertionResult samePixels (const juce::Image& actual, const juce::Imag
     return testing::AssertionFailure() << numDifferent << " pixels differ by up to " << largest << ", the first at " << first.toString()
                                        << ": 0x" << actual.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of 0x"
                                        << expected.getPixelAt (first.x, first.y).toDisplayString (true);
+}
+
+/** Sends the mouse over a point of a component, or off it. The component
+    must be on the desktop: it asks whether the mouse is over it through the
+    window it is in. */
+void moveMouse (juce::Component& target, std::optional<juce::Point<int>> over)
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = over.value_or (juce::Point<int>()).toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, at, now, 0, false);
+
+    if (over.has_value())
+    {
+        target.mouseEnter (event);
+        target.mouseMove (event);
+    }
+    else
+    {
+        target.mouseExit (event);
+    }
+}
+
+juce::Point<int> columnCentre (juce::TableHeaderComponent& header, int columnId)
+{
+    return { header.getColumnPosition (header.getIndexOfColumnId (columnId, true)).getCentreX(), header.getHeight() / 2 };
 }
 
 class EditorBackdrop : public testing::Test
@@ -211,5 +251,91 @@ TEST_F (EditorBackdrop, ImageSurvivesTicksTempoAndViewButNotSizeScaleOrBanner)
         EXPECT_NE (access.backdropImage(), before) << change.name;
 
         EXPECT_TRUE (samePixels (paintWindow (editor, change.scale), paintAsBefore (change.scale))) << change.name;
+    }
+}
+
+//==============================================================================
+// The table headers and rows show pictures of themselves. Each change below
+// alters what a header or a row shows; every paint after it must show it as
+// painted directly, though the pictures from before it were built and in
+// use. One editor runs through the changes in order, on the desktop, so
+// that the mouse can be over its header (the framework lets go of the
+// pictures of a component taken off the desktop or hidden).
+TEST_F (EditorBackdrop, TablePicturesAreMadeAnewWhenWhatTheyShowChanges)
+{
+    auto& timing = access.timingTable();
+    auto& chart = access.noteChartTable();
+    auto& timingHeader = timing.getHeader();
+    using Processor = ZentharCalculatorAudioProcessor;
+
+    editor.setSize (1180, 860);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    for (const auto view : { View::noteChart, View::timing })
+    {
+        access.showView (view);
+        access.tick();
+        paintWithWarmImage();
+    }
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        float scale = 1.0f;
+    };
+
+    const Change changes[] {
+        { "window size", [this] { editor.setSize (1250, 900); } },
+        { "row selected", [&timing] { timing.selectRow (3); } },
+        { "mouse over a header column", [&timingHeader] { moveMouse (timingHeader, columnCentre (timingHeader, 3)); } },
+        { "mouse off the header", [&timingHeader] { moveMouse (timingHeader, std::nullopt); } },
+        { "column moved", [&timingHeader] { timingHeader.moveColumn (4, 1); } },
+        { "column hidden", [&timingHeader] { timingHeader.setColumnVisible (2, false); } },
+        { "column resized", [&timingHeader] { timingHeader.setColumnWidth (1, 260); } },
+        { "rows' texts", [this] { setParameter (Processor::useHostId, 0.0f); setParameter (Processor::manualBpmId, 97.5f); } },
+        { "fewer rows", [this] { access.timingTableModel().rows.resize (6); } },
+        { "other view, its table resized while hidden", [this] { access.showView (View::noteChart); } },
+        { "smaller window", [this] { editor.setSize (1040, 620); } },
+        { "rows scrolled", [&chart] { chart.scrollToEnsureRowIsOnscreen (NoteChartTableModel::numNotes - 1); } },
+        { "display scale", [] {}, 2.0f },
+    };
+
+    // The tables' part of the window: the backdrop around them has pictures
+    // of its own, tested above.
+    float scale = 1.0f;
+    const auto tablesIn = [this, &scale] (const juce::Image& window) {
+        return window.getClippedImage ((access.tableCardArea().toFloat() * scale).getSmallestIntegerContainer());
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        auto& shownTable = access.viewMode() == View::timing ? timing : chart;
+
+        const auto before = tablesIn (paintAsBefore (scale));
+        paintWithWarmImage (scale);
+        // Rows the table keeps ready below its visible ones are not painted.
+        for (auto* part : EditorTestAccess::tableParts (shownTable))
+        {
+            if (shownTable.getLocalBounds().intersects (shownTable.getLocalArea (part, part->getLocalBounds())))
+            {
+                ASSERT_TRUE (EditorTestAccess::pictureOf (*part).isValid()) << "the pictures from before the change are in use";
+            }
+        }
+
+        change.apply();
+        access.tick();
+        scale = change.scale;
+
+        std::vector<juce::Image> shown;
+        for (int i = 0; i < 3; ++i)
+            shown.push_back (tablesIn (paintWindow (editor, scale)));
+
+        const auto expected = tablesIn (paintAsBefore (scale));
+        ASSERT_FALSE (samePixels (expected, before)) << "the change shows";
+
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE (samePixels (shown[i], expected, tablePictureTolerance)) << "paint " << i + 1 << " after the change";
     }
 }
