@@ -1,7 +1,7 @@
 // Reading and replacing a file at a path the user controls, with Win32's own
 // calls on wide (UTF-16) paths, so that nothing at that path but a regular
 // disk file is ever opened, and nothing but files this code created itself
-// is ever written or removed. The same promise as RegularFile.cpp, the POSIX
+// is ever written or removed. The same promise as RegularFile_posix.cpp, the POSIX
 // one; where Windows differs is said in SettingsFile.h.
 
 #include "RegularFile.h"
