@@ -102,14 +102,15 @@ Vst3State splitVst3State (const void* data, int numBytes)
         return { numBytes, {} };
 
     // The private data and the zero before it must fit in front of the
-    // trailer: the framework subtracts the size as it stands.
+    // trailer: the framework subtracts the size as it stands. A size that
+    // reads as negative is, unsigned, one beyond any state.
     if (size - trailerBytes < leadingZeroBytes)
         return {};
 
     const auto room = size - trailerBytes - leadingZeroBytes;
-    const auto privateBytes = juce::ByteOrder::littleEndianInt64 (bytes + size - trailerBytes);
+    const auto privateBytes = static_cast<std::uint64_t> (juce::ByteOrder::littleEndianInt64 (bytes + size - trailerBytes));
 
-    if (privateBytes < 0 || static_cast<std::uint64_t> (privateBytes) > room)
+    if (privateBytes > room)
         return {};
 
     const auto pluginBytes = room - static_cast<std::size_t> (privateBytes);
