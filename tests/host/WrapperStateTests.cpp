@@ -231,6 +231,19 @@ float hostedTempo (juce::AudioPluginInstance& instance)
 }
 
 bool isNear (float value, float expected) { return std::abs (value - expected) < halfTempoStep; }
+
+/** One silent block, through which the framework's VST3 host hands the
+    plug-in the parameter changes made since the last. */
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer { instance.getTotalNumOutputChannels(), maxBlockSize };
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    instance.prepareToPlay (sampleRate, maxBlockSize);
+    instance.processBlock (buffer, midi);
+    instance.releaseResources();
+}
 } // namespace
 
 //==============================================================================
@@ -252,6 +265,30 @@ TEST (Lv2WrapperState, RefusesAStateTextOfACraftedSizeAndRestoresItsOwn)
     ASSERT_TRUE (second.isReady());
     second.restore (saved);
     EXPECT_EQ (second.store(), saved) << "the plug-in's own saved state restores as it was";
+}
+
+TEST (Vst3WrapperState, RestoresTheWrappersOwnBypassWithTheState)
+{
+    // The wrapper adds a bypass of its own and saves it in its private data,
+    // which the restore compares with the forms the wrapper writes.
+    for (const auto bypassed : { 1.0f, 0.0f })
+    {
+        const auto original = createVst3Instance();
+        ASSERT_NE (original, nullptr);
+        ASSERT_NE (original->getBypassParameter(), nullptr);
+        original->getBypassParameter()->setValueNotifyingHost (bypassed);
+        processOneBlock (*original);
+
+        juce::MemoryBlock state;
+        original->getStateInformation (state);
+
+        const auto restored = createVst3Instance();
+        ASSERT_NE (restored, nullptr);
+        restored->getBypassParameter()->setValueNotifyingHost (1.0f - bypassed);
+        processOneBlock (*restored);
+        restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        EXPECT_EQ (restored->getBypassParameter()->getValue(), bypassed);
+    }
 }
 
 TEST (Vst3WrapperState, ReadsTheWrappersTrailerWithoutTrustingIt)
