@@ -5,6 +5,7 @@
 
 #include "PluginProcessor.h"
 
+#include "../common/HostState.h"
 #include "../common/NumberText.h"
 #include "../common/OutsideXml.h"
 #include "../editor/PluginEditor.h"
@@ -25,8 +26,9 @@ constexpr int stateHeaderBytes = 8;
 
 // A saved state is a few hundred bytes, two levels deep; anything far beyond
 // that did not come from this plug-in. What the plug-in saves is held to the
-// same limits.
-const OutsideXml::Limits stateLimits { 64 * 1024, 16, 32 };
+// same limits, and the format wrappers refuse a state larger than they allow
+// before decoding it (HostState).
+const OutsideXml::Limits stateLimits { HostState::maxTextBytes, 16, 32 };
 
 // The parameter children of the state tree, as the framework writes them.
 const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
