@@ -5,19 +5,15 @@
 
 #include "StandaloneSettings.h"
 
+#include "../common/HostState.h"
 #include "../common/NumberText.h"
 #include "../common/OutsideXml.h"
 #include "../processor/PluginProcessor.h"
-
-#include <limits>
 
 namespace StandaloneSettings
 {
 namespace
 {
-    // The framework's own base64 alphabet (MemoryBlock::toBase64Encoding).
-    const juce::String base64Characters (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-
     // The framework's XML-in-binary state wrapper (copyXmlToBinary): magic
     // number, text length, the text, a zero byte.
     constexpr int stateHeaderBytes = 8;
@@ -37,42 +33,24 @@ namespace
     // The audio setup is one element with one level of children.
     const OutsideXml::Limits audioSetupLimits { static_cast<std::size_t> (maxBytes), 2, 16 };
 
-    bool isDecimalDigits (const juce::String& text)
-    {
-        return text.isNotEmpty() && text.containsOnly ("0123456789");
-    }
-
     /** Exactly what MemoryBlock::toBase64Encoding writes for a block the
-        plug-in's state reader accepts: its size in decimal, a dot, then as
-        many of the framework's base64 characters as that size takes. The
-        size is checked against the characters before anything is decoded,
-        so decoding allocates no more than the text's own size. */
+        plug-in's state reader accepts: the form is checked before anything
+        is decoded (HostState::fromBase64), so decoding allocates no more
+        than the text's own size. */
     bool isEncodedState (const juce::String& value)
     {
-        const auto dot = value.indexOfChar ('.');
-        const auto sizeText = value.substring (0, dot);
-        const auto encoded = value.substring (dot + 1);
+        const auto state = HostState::fromBase64 (value.toRawUTF8(), value.getNumBytesAsUTF8(), HostState::maxBytes);
+        const auto size = static_cast<juce::int64> (state.size());
 
-        if (dot <= 0 || ! isDecimalDigits (sizeText) || (sizeText.length() > 1 && sizeText[0] == '0')
-            || sizeText.length() > std::numeric_limits<int>::digits10 || ! encoded.containsOnly (base64Characters))
-            return false;
-
-        const auto size = sizeText.getLargeIntValue();
-
-        if (size <= stateHeaderBytes || ((size << 3) + 5) / 6 != encoded.length())
-            return false;
-
-        juce::MemoryBlock state;
-
-        if (! state.fromBase64Encoding (value) || state.getSize() != static_cast<std::size_t> (size))
+        if (size <= stateHeaderBytes)
             return false;
 
         // The whole block is the wrapper and the text it names, as the
         // plug-in writes it, and the text is one the state reader accepts.
-        const auto storedLength = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (state.getData(), 4)));
+        const auto storedLength = static_cast<juce::int64> (juce::ByteOrder::littleEndianInt (state.data() + 4));
 
         return storedLength == size - stateHeaderBytes - stateTerminatorBytes
-               && ZentharCalculatorAudioProcessor::readStateDocument (state.getData(), static_cast<int> (size)) != nullptr;
+               && ZentharCalculatorAudioProcessor::readStateDocument (state.data(), static_cast<int> (size)) != nullptr;
     }
 
     /** A whole number exactly as the framework writes an int. */
