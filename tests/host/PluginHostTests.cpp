@@ -7,11 +7,11 @@
 // on an installed package).
 
 #include "../support/TemporaryHome.h"
+#include "HostedBundles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -19,8 +19,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int maxBlockSize = 512;
+using namespace HostTesting;
+
 constexpr juce::int64 signalSeed = 0x5a3e7c11;
 constexpr int specialValueSpacing = 37; // samples between planted special values
 constexpr int maxTextLength = 100;
@@ -30,15 +30,6 @@ constexpr float halfTempoStep = 0.005f; // the tempo's grid is 0.01 BPM
 const juce::String pluginName { "Zenthar Calculator" };
 const juce::String companyName { "Quandrel" };
 const juce::NormalisableRange<float> manualBpmRange { 20.0f, 300.0f };
-
-juce::File bundleUnderTest (const char* environmentVariable, const char* builtBundle)
-{
-    const auto* chosen = std::getenv (environmentVariable);
-    return juce::File (chosen != nullptr ? chosen : builtBundle);
-}
-
-juce::File vst3Bundle() { return bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR_VST3_BUNDLE); }
-juce::File lv2Bundle() { return bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE); }
 
 //==========================================================================
 /** A fresh temporary HOME for the lifetime of a test, with the built LV2
@@ -195,21 +186,6 @@ void expectBitExactPassThrough (juce::AudioPluginInstance& instance, int numChan
                 << numChannels << " channel(s), channel " << channel << ", block of " << blockSize;
     }
 
-    instance.releaseResources();
-}
-
-/** One silent block, as a running host processes between a parameter
-        change or a restore and anything that reads the values back: the
-        formats carry values between host and plug-in while processing (the
-        LV2 plug-in reports restored values in its output atom messages). */
-void processOneBlock (juce::AudioPluginInstance& instance)
-{
-    juce::AudioBuffer<float> buffer { instance.getTotalNumOutputChannels(), maxBlockSize };
-    buffer.clear();
-    juce::MidiBuffer midi;
-
-    instance.prepareToPlay (sampleRate, maxBlockSize);
-    instance.processBlock (buffer, midi);
     instance.releaseResources();
 }
 }

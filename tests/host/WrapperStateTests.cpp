@@ -5,6 +5,8 @@
 // the framework's VST3 hosting. A session the plug-in saved must still
 // restore.
 
+#include "HostedBundles.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,18 +24,12 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int maxBlockSize = 512;
+using namespace HostTesting;
+
 constexpr float savedBpm = 140.0f;
 constexpr float defaultBpm = 120.0f;
 constexpr float halfTempoStep = 0.005f;
 const juce::NormalisableRange<float> manualBpmRange { 20.0f, 300.0f };
-
-juce::File bundleUnderTest (const char* environmentVariable, const char* builtBundle)
-{
-    const auto* chosen = std::getenv (environmentVariable);
-    return juce::File (chosen != nullptr ? chosen : builtBundle);
-}
 
 /** A state the plug-in reads: the framework's XML-in-binary form of a
     document that sets the manual tempo. */
@@ -69,7 +65,7 @@ class Lv2Plugin
 public:
     Lv2Plugin()
     {
-        const auto binary = bundleUnderTest ("ZENTHAR_LV2_BUNDLE", ZENTHAR_LV2_BUNDLE).getChildFile (ZENTHAR_LV2_BINARY_NAME);
+        const auto binary = lv2Bundle().getChildFile (ZENTHAR_LV2_BINARY_NAME);
 
         if (! library.open (binary.getFullPathName()))
             return;
@@ -212,7 +208,7 @@ std::unique_ptr<juce::AudioPluginInstance> createVst3Instance()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundleUnderTest ("ZENTHAR_VST3_BUNDLE", ZENTHAR_VST3_BUNDLE).getFullPathName());
+    format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
 
     if (types.size() != 1)
         return {};
@@ -231,19 +227,6 @@ float hostedTempo (juce::AudioPluginInstance& instance)
 }
 
 bool isNear (float value, float expected) { return std::abs (value - expected) < halfTempoStep; }
-
-/** One silent block, through which the framework's VST3 host hands the
-    plug-in the parameter changes made since the last. */
-void processOneBlock (juce::AudioPluginInstance& instance)
-{
-    juce::AudioBuffer<float> buffer { instance.getTotalNumOutputChannels(), maxBlockSize };
-    buffer.clear();
-    juce::MidiBuffer midi;
-
-    instance.prepareToPlay (sampleRate, maxBlockSize);
-    instance.processBlock (buffer, midi);
-    instance.releaseResources();
-}
 } // namespace
 
 //==============================================================================
