@@ -4,6 +4,7 @@
 // written or removed.
 
 #include "RegularFile.h"
+#include "RegularFileNames.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,13 +21,6 @@ namespace
     // A symbolic link's target may itself be one; Linux gives up after as many
     // as this too (macOS after 32, its MAXSYMLINKS).
     constexpr int maxLinksFollowed = 40;
-
-    // "<name>.bad" and then "<name>.bad.1" up to this: far more kept copies
-    // than anyone lets pile up.
-    constexpr int maxCopyNames = 1000;
-
-    // Tries at a free random name for a temporary file.
-    constexpr int maxTemporaryFileTries = 16;
 
     // Calls interrupted by signals are tried again, up to this many times.
     constexpr int maxInterruptedTries = 100;
@@ -95,18 +89,6 @@ namespace
     {
         const auto slash = path.rfind ('/');
         return slash == std::string::npos ? path : path.substr (slash + 1);
-    }
-
-    /** A file name's stem and extension, split at its last dot as the
-        framework splits them (a name starting with its only dot has none). */
-    std::pair<std::string, std::string> splitExtension (const std::string& name)
-    {
-        const auto dot = name.rfind ('.');
-
-        if (dot == std::string::npos || dot == 0)
-            return { name, {} };
-
-        return { name.substr (0, dot), name.substr (dot) };
     }
 
     /** The target of a symbolic link, as the system reads it: relative to the
@@ -300,9 +282,9 @@ bool isReadOnly (unsigned permissions)
 
 bool keepCopy (const std::string& resolved, const void* data, std::size_t numBytes)
 {
-    for (int number = 0; number < maxCopyNames; ++number)
+    for (int number = 0; number < Names::maxCopyNames; ++number)
     {
-        const auto name = resolved + ".bad" + (number == 0 ? std::string() : "." + std::to_string (number));
+        const auto name = Names::copyName (resolved, number);
         const auto error = createWhole (name, data, numBytes, ownerReadWrite);
 
         if (error != EEXIST)
@@ -315,13 +297,11 @@ bool keepCopy (const std::string& resolved, const void* data, std::size_t numByt
 Replacement::Replacement (const std::string& resolved, const void* data, std::size_t numBytes, std::optional<unsigned> permissions)
     : target (resolved)
 {
-    const auto [stem, extension] = splitExtension (nameOf (resolved));
     const auto mode = permissions.has_value() ? std::optional<unsigned> (*permissions | ownerReadWrite) : std::nullopt;
 
-    for (int attempt = 0; attempt < maxTemporaryFileTries; ++attempt)
+    for (int attempt = 0; attempt < Names::maxTemporaryFileTries; ++attempt)
     {
-        const auto hex = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
-        const auto path = folderOf (resolved) + "/" + stem + "_temp" + hex.toStdString() + extension;
+        const auto path = folderOf (resolved) + "/" + Names::temporaryName (nameOf (resolved));
         const auto error = createWhole (path, data, numBytes, mode);
 
         if (error == EEXIST)

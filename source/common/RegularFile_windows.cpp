@@ -6,6 +6,7 @@
 
 #include "RegularFile.h"
 #include "RegularFileCalls_windows.h"
+#include "RegularFileNames.h"
 
 #include <winioctl.h>
 
@@ -32,13 +33,6 @@ namespace
 
     // A link's target may itself be one; as many as POSIX systems follow.
     constexpr int maxLinksFollowed = 40;
-
-    // "<name>.bad" and then "<name>.bad.1" up to this: far more kept copies
-    // than anyone lets pile up.
-    constexpr int maxCopyNames = 1000;
-
-    // Tries at a free random name for a temporary file.
-    constexpr int maxTemporaryFileTries = 16;
 
     // A file another program has open without sharing it (a virus scanner,
     // a backup or indexing service) is usually let go within moments: the
@@ -125,18 +119,6 @@ namespace
     std::string joined (const std::string& folder, const std::string& name)
     {
         return ! folder.empty() && isSeparator (folder.back()) ? folder + name : folder + "\\" + name;
-    }
-
-    /** A file name's stem and extension, split at its last dot as the
-        framework splits them (a name starting with its only dot has none). */
-    std::pair<std::string, std::string> splitExtension (const std::string& name)
-    {
-        const auto dot = name.rfind ('.');
-
-        if (dot == std::string::npos || dot == 0)
-            return { name, {} };
-
-        return { name.substr (0, dot), name.substr (dot) };
     }
 
     /** Opens what is at a path itself, a link rather than what it leads to,
@@ -464,9 +446,9 @@ bool keepCopy (const std::string& resolved, const void* data, std::size_t numByt
 {
     OwnerOnlyAccess ownerOnly;
 
-    for (int number = 0; number < maxCopyNames; ++number)
+    for (int number = 0; number < Names::maxCopyNames; ++number)
     {
-        const auto name = resolved + ".bad" + (number == 0 ? std::string() : "." + std::to_string (number));
+        const auto name = Names::copyName (resolved, number);
         const auto created = createWhole (name, data, numBytes, 0, ownerOnly.get());
 
         if (created != Created::nameTaken)
@@ -479,13 +461,11 @@ bool keepCopy (const std::string& resolved, const void* data, std::size_t numByt
 Replacement::Replacement (const std::string& resolved, const void* data, std::size_t numBytes, std::optional<unsigned> attributes)
     : target (resolved)
 {
-    const auto [stem, extension] = splitExtension (nameOf (resolved));
     const auto kept = attributes.has_value() ? static_cast<DWORD> (*attributes) & keptAttributes : DWORD { 0 };
 
-    for (int attempt = 0; attempt < maxTemporaryFileTries; ++attempt)
+    for (int attempt = 0; attempt < Names::maxTemporaryFileTries; ++attempt)
     {
-        const auto hex = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);
-        const auto path = joined (folderOf (resolved), stem + "_temp" + hex.toStdString() + extension);
+        const auto path = joined (folderOf (resolved), Names::temporaryName (nameOf (resolved)));
         const auto created = createWhole (path, data, numBytes, kept, nullptr);
 
         if (created == Created::nameTaken)
