@@ -192,19 +192,7 @@ TEST_F (SettingsFileAnywhere, WhatIsNotARegularFileIsLeftAlone)
 
             clear();
             c.make();
-            const auto settingsBefore = portableSnapshot (path.getParentDirectory());
-            const auto elsewhereBefore = portableSnapshot (elsewhere());
-
-            {
-                auto settings = target.open();
-                EXPECT_FALSE (settings->remembers());
-                EXPECT_EQ (settings->getAllProperties().size(), 0);
-                settings->setValue ("editorWidth", 1234);
-                EXPECT_FALSE (settings->saveIfNeeded()) << "nothing is saved there";
-            }
-
-            EXPECT_EQ (portableSnapshot (path.getParentDirectory()), settingsBefore) << "left exactly as it was, nothing beside it";
-            EXPECT_EQ (portableSnapshot (elsewhere()), elsewhereBefore);
+            expectASessionLeavesItAlone (target, elsewhere(), portableSnapshot);
         }
     }
 }

@@ -80,6 +80,28 @@ inline juce::File keptCopy (const juce::File& path, const char* suffix = ".bad")
     return path.getSiblingFile (path.getFileName() + suffix);
 }
 
+/** A session at a path that is not the settings file's to take: it reads
+    nothing, saves nothing, and leaves the settings folder and the folder
+    elsewhere exactly as they were, as the given view of a folder sees them. */
+template <typename Snapshot>
+void expectASessionLeavesItAlone (const SettingsTarget& target, const juce::File& elsewhere, Snapshot&& snapshot)
+{
+    const auto folder = target.path().getParentDirectory();
+    const auto settingsBefore = snapshot (folder);
+    const auto elsewhereBefore = snapshot (elsewhere);
+
+    {
+        auto settings = target.open();
+        EXPECT_FALSE (settings->remembers());
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+        settings->setValue ("editorWidth", 1234);
+        EXPECT_FALSE (settings->saveIfNeeded()) << "nothing is saved there";
+    }
+
+    EXPECT_EQ (snapshot (folder), settingsBefore) << "left exactly as it was, nothing beside it";
+    EXPECT_EQ (snapshot (elsewhere), elsewhereBefore);
+}
+
 // The POSIX tests' view of the file system; SettingsFileCases.h has one of
 // portable calls.
 #if ! JUCE_WINDOWS

@@ -89,19 +89,7 @@ TEST_F (SettingsFileSystem, WhatIsNotARegularFileIsNeitherReadNorWrittenNorMoved
 
             clear();
             c.make();
-            const auto settingsBefore = snapshot (path.getParentDirectory());
-            const auto elsewhereBefore = snapshot (elsewhere());
-
-            {
-                auto settings = target.open();
-                EXPECT_FALSE (settings->remembers());
-                EXPECT_EQ (settings->getAllProperties().size(), 0);
-                settings->setValue ("editorWidth", 1234);
-                EXPECT_FALSE (settings->saveIfNeeded()) << "nothing is saved there";
-            }
-
-            EXPECT_EQ (snapshot (path.getParentDirectory()), settingsBefore) << "left exactly as it was, nothing beside it";
-            EXPECT_EQ (snapshot (elsewhere()), elsewhereBefore);
+            expectASessionLeavesItAlone (target, elsewhere(), snapshot);
         }
     }
 }
